@@ -1,0 +1,257 @@
+// DynamicArray<V>: a growable array of plain values.
+//
+// Holds values, never objects: elements are moved bit for bit and nothing is constructed or
+// destroyed per element. The buffer comes from the C allocator and is owned only while
+// `capacity` > 0. Growth is exact (by the caller's step or to the size needed), never
+// geometric. The free routines below work on the raw fields so that they also serve arrays
+// embedded in other records; each returns the (possibly moved) buffer.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "k_Shared_Class/_KTL_/Data_Structures/SmartRef.h"
+
+namespace array_detail {
+// Resizes the buffer to `newCap` elements. A buffer with capacity 0 is not owned: its `count`
+// elements are copied into a fresh one.
+template <class V>
+inline V* Grow(V* arr, s32 oldCap, s32 count, s32 newCap) {
+  if (oldCap > 0)
+    return static_cast<V*>(std::realloc(static_cast<void*>(arr), sizeof(V) * static_cast<size_t>(newCap)));
+  V* fresh = static_cast<V*>(std::malloc(sizeof(V) * static_cast<size_t>(newCap)));
+  if (arr && count > 0)
+    std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(arr), sizeof(V) * static_cast<size_t>(count < newCap ? count : newCap));
+  return fresh;
+}
+}  // namespace array_detail
+
+// Appends `item`; a full array grows by `step` elements.
+template <class V>
+V* AddItemRefToArray(V* arr, s32& count, s32& capacity, const V& item, s32 step) {
+  if (count >= capacity) {
+    s32 grow = step > 0 ? step : 1;
+    arr = array_detail::Grow(arr, capacity, count, capacity + grow);
+    capacity += grow;
+  }
+  std::memcpy(static_cast<void*>(arr + count), static_cast<const void*>(&item), sizeof(V));
+  ++count;
+  return arr;
+}
+
+// Appends `n` copies of `item`; grows by `n` when short.
+template <class V>
+V* AddArrayItemToArray(V* arr, s32& count, s32& capacity, const V& item, s32 n) {
+  if (n <= 0) return arr;
+  if (capacity < count + n) {
+    s32 cap = capacity + n;
+    if (cap < count + n) cap = count + n;
+    arr = array_detail::Grow(arr, capacity, count, cap);
+    capacity = cap;
+  }
+  for (s32 i = 0; i < n; ++i)
+    std::memcpy(static_cast<void*>(arr + count + i), static_cast<const void*>(&item), sizeof(V));
+  count += n;
+  return arr;
+}
+
+// Appends `n` elements of `src`, growing to exactly the size needed.
+template <class V>
+V* AddArrayToArray(V* arr, s32& count, s32& capacity, const V* src, s32 n, s32 /*step*/) {
+  if (n <= 0) return arr;
+  if (capacity < count + n) {
+    arr = array_detail::Grow(arr, capacity, count, count + n);
+    capacity = count + n;
+  }
+  std::memmove(static_cast<void*>(arr + count), static_cast<const void*>(src), sizeof(V) * static_cast<size_t>(n));
+  count += n;
+  return arr;
+}
+
+// Inserts `item` at `index` (index == count appends). A full array gets a new buffer of
+// capacity + 1 with the parts copied around the new element.
+template <class V>
+V* IncludeItemToArray(V* arr, s32& count, s32& capacity, const V& item, s32 index) {
+  if (count >= capacity) {
+    s32 cap = capacity + 1;
+    V* fresh = static_cast<V*>(std::malloc(sizeof(V) * static_cast<size_t>(cap)));
+    if (index > 0) std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(arr), sizeof(V) * static_cast<size_t>(index));
+    std::memcpy(static_cast<void*>(fresh + index), static_cast<const void*>(&item), sizeof(V));
+    if (count > index)
+      std::memcpy(static_cast<void*>(fresh + index + 1), static_cast<const void*>(arr + index),
+                  sizeof(V) * static_cast<size_t>(count - index));
+    if (capacity > 0) std::free(static_cast<void*>(arr));
+    capacity = cap;
+    ++count;
+    return fresh;
+  }
+  if (count > index)
+    std::memmove(static_cast<void*>(arr + index + 1), static_cast<const void*>(arr + index),
+                 sizeof(V) * static_cast<size_t>(count - index));
+  std::memcpy(static_cast<void*>(arr + index), static_cast<const void*>(&item), sizeof(V));
+  ++count;
+  return arr;
+}
+
+// Deletes the inclusive interval first..last. When last < first the interval wraps: the tail
+// from `first` and the head up to `last` go, and the elements strictly between move to the
+// front.
+template <class V>
+V* DeleteArrayInterval(V* arr, s32& count, s32 first, s32 last) {
+  if (count <= 0) return arr;
+  if (first <= last) {
+    if (first < 0) first = 0;
+    if (last >= count - 1) {
+      if (first < count) count = first;
+      return arr;
+    }
+    s32 tail = count - last - 1;
+    std::memmove(static_cast<void*>(arr + first), static_cast<const void*>(arr + last + 1), sizeof(V) * static_cast<size_t>(tail));
+    count = first + tail;
+    return arr;
+  }
+  s32 keep = first - last - 1;
+  if (keep > 0)
+    std::memmove(static_cast<void*>(arr), static_cast<const void*>(arr + last + 1), sizeof(V) * static_cast<size_t>(keep));
+  count = keep > 0 ? keep : 0;
+  return arr;
+}
+
+// Index of the first element from `first` on equal to `item`, or -1.
+template <class A, class V>
+s32 ArrayFind(const A& array, const V& item, s32 first = 0) {
+  for (s32 i = first < 0 ? 0 : first; i < array.count; ++i)
+    if (array.data[i] == item) return i;
+  return -1;
+}
+
+// Reverses the first `n` elements in place.
+template <class V>
+void ReverseArray(V* arr, s32 n) {
+  for (s32 i = 0, j = n - 1; i < j; ++i, --j) {
+    V t = arr[i];
+    arr[i] = arr[j];
+    arr[j] = t;
+  }
+}
+
+template <class V>
+class DynamicArray {
+public:
+  V* data = nullptr;
+  s32 count = 0;
+  s32 capacity = 0;
+
+  DynamicArray() = default;
+  DynamicArray(const DynamicArray& o) { CopyFrom(o); }
+  DynamicArray& operator=(const DynamicArray& o) {
+    if (this != &o) {
+      count = 0;
+      CopyFrom(o);
+    }
+    return *this;
+  }
+  DynamicArray(DynamicArray&& o) noexcept : data(o.data), count(o.count), capacity(o.capacity) {
+    o.data = nullptr;
+    o.count = o.capacity = 0;
+  }
+  DynamicArray& operator=(DynamicArray&& o) noexcept {
+    if (this != &o) {
+      Free();
+      data = o.data;
+      count = o.count;
+      capacity = o.capacity;
+      o.data = nullptr;
+      o.count = o.capacity = 0;
+    }
+    return *this;
+  }
+
+  // Smart-master interface: an array is never self-mastered.
+  virtual bool IsThisSM() const { return false; }
+  virtual const SMaster<DynamicArray>* ThisSMC() const { return nullptr; }
+  virtual const SRef<DynamicArray>* ThisSLC() const { return nullptr; }
+  virtual SMaster<DynamicArray>* ThisSM() { return nullptr; }
+  virtual SRef<DynamicArray>* ThisSL() { return nullptr; }
+  virtual ~DynamicArray() { Free(); }
+
+  // Makes the count `n`, growing the capacity to exactly `n` when short; n <= 0 empties.
+  void ReAlloc(s32 n) {
+    if (n <= 0) {
+      count = 0;
+      return;
+    }
+    ReAllocMem(n);
+    count = n;
+  }
+  // Grows the capacity to exactly `n` when it is smaller.
+  void ReAllocMem(s32 n) {
+    if (n <= 0 || n <= capacity) return;
+    data = array_detail::Grow(data, capacity, count, n);
+    capacity = n;
+  }
+
+  void Add(const V& v, s32 step = 1) { data = AddItemRefToArray(data, count, capacity, v, step); }
+  void Include(const V& v, s32 index) { data = IncludeItemToArray(data, count, capacity, v, index); }
+  void DeleteInterval(s32 first, s32 last) { data = DeleteArrayInterval(data, count, first, last); }
+
+  V& operator[](s32 i) { return data[i]; }
+  const V& operator[](s32 i) const { return data[i]; }
+  V* begin() { return data; }
+  V* end() { return data + count; }
+  const V* begin() const { return data; }
+  const V* end() const { return data + count; }
+
+  // On an array whose elements start with a float position, sorted ascending: -1 below the
+  // first position (or when empty), count - 1 at or above the last, else the i with
+  // element i <= pos < element i + 1.
+  s32 FindBinTreeSpan(const V& v) const {
+    if (count <= 0) return -1;
+    const float pos = Position(v);
+    if (pos >= Position(data[count - 1])) return count - 1;
+    if (pos < Position(data[0])) return -1;
+    s32 lo = 0, hi = count - 1;
+    for (;;) {
+      s32 i = (lo + hi) / 2;
+      if (Position(data[i]) <= pos && pos < Position(data[i + 1])) return i;
+      if (pos < Position(data[i]))
+        hi = i;
+      else
+        lo = i;
+    }
+  }
+
+private:
+  static float Position(const V& v) {
+    float f;
+    std::memcpy(&f, static_cast<const void*>(&v), sizeof(float));
+    return f;
+  }
+  void CopyFrom(const DynamicArray& o) {
+    if (o.count > 0) data = AddArrayToArray(data, count, capacity, o.data, o.count, 1);
+  }
+  void Free() {
+    if (capacity > 0) std::free(static_cast<void*>(data));
+    data = nullptr;
+    count = capacity = 0;
+  }
+};
+
+// Appends all of `src` to `dst` with one exact reallocation.
+template <class V>
+void AddArrayToArray(DynamicArray<V>& dst, const DynamicArray<V>& src) {
+  if (src.count <= 0) return;
+  s32 at = dst.count;
+  dst.ReAlloc(at + src.count);
+  std::memmove(static_cast<void*>(dst.data + at), static_cast<const void*>(src.data), sizeof(V) * static_cast<size_t>(src.count));
+}
+
+// Same count and equal elements in order; floating-point NaN is never equal.
+template <class V>
+bool IsEqualArrayFwd(const DynamicArray<V>& a, const DynamicArray<V>& b) {
+  if (a.count != b.count) return false;
+  for (s32 i = 0; i < a.count; ++i)
+    if (!(a.data[i] == b.data[i])) return false;
+  return true;
+}
