@@ -1,9 +1,11 @@
 // Container<T>: a growable array of pointers to objects it OWNS.
 //
-// Deleting or replacing an element, Reset and the destructor delete it. Null elements are
-// allowed and skipped everywhere. The pointer array comes from the C allocator and grows
-// linearly by the caller's step (or exactly, where the final size is known); elements are
-// made and deleted with new/delete. The free routines work on the raw fields.
+// Deleting or replacing an element, Reset and the destructor delete it (through its virtual
+// destructor when T has one). Null elements are allowed and skipped everywhere. The pointer
+// array comes from the C allocator and grows linearly by the caller's step, or exactly where
+// the final size is known (CopyContToCont, MoveCont, IncludeCont, ReAllocMem); elements are
+// made and deleted with new/delete. The free routines work on the raw fields and return the
+// (possibly moved) pointer array.
 #pragma once
 
 #include <cstdlib>
@@ -30,32 +32,35 @@ inline T* CopyElement(const T* src) {
     return new T(*src);
 }
 
+// Deletes one element, nulling its slot first.
 template <class T>
-inline bool EqualElements(const T& a, const T& b) {
-  if constexpr (requires { a.IsEqual(b); })
-    return a.IsEqual(b);
-  else
-    return a == b;
+inline void DeleteSlot(T** items, s32 i) {
+  T* gone = items[i];
+  items[i] = nullptr;
+  delete gone;
 }
 }  // namespace cont_detail
 
-// Appends `item` and takes ownership; a full container grows by `step`.
+// Appends `item` and takes ownership; a full container grows by `step` (below 1 counts as 1).
 template <class T>
 T** MoveItemToCont(T** items, s32& count, s32& capacity, T* item, s32 step) {
   if (count >= capacity) {
-    s32 grow = step > 0 ? step : 1;
-    items = cont_detail::Grow(items, capacity, count, capacity + grow);
-    capacity += grow;
+    const s32 cap = array_detail::Base(count, capacity) + (step > 0 ? step : 1);
+    items = cont_detail::Grow(items, capacity, count, cap);
+    capacity = cap;
   }
   items[count++] = item;
   return items;
 }
 
-// Inserts `item` at `index`; a full container gets a new pointer array of capacity + step.
+// Inserts `item` at `index` and takes ownership; a full container gets a new pointer array of
+// capacity + step.
 template <class T>
 T** IncludeItemToCont(T** items, s32& count, s32& capacity, T* item, s32 index, s32 step) {
+  if (index < 0) index = 0;
+  if (index > count) index = count;
   if (count >= capacity) {
-    s32 cap = capacity + (step > 0 ? step : 1);
+    const s32 cap = array_detail::Base(count, capacity) + (step > 0 ? step : 1);
     T** fresh = static_cast<T**>(std::malloc(sizeof(T*) * static_cast<size_t>(cap)));
     if (index > 0) std::memcpy(fresh, items, sizeof(T*) * static_cast<size_t>(index));
     fresh[index] = item;
@@ -74,40 +79,48 @@ T** IncludeItemToCont(T** items, s32& count, s32& capacity, T* item, s32 index, 
 // Deletes the element at `index` and closes the gap, keeping the order.
 template <class T>
 void DeleteItemInCont(T** items, s32& count, s32 index) {
-  delete items[index];
+  if (index < 0 || index >= count) return;
+  T* gone = items[index];
   if (count - index - 1 > 0) std::memmove(items + index, items + index + 1, sizeof(T*) * static_cast<size_t>(count - index - 1));
   --count;
+  delete gone;
 }
 
-// Deletes the elements of the inclusive interval (wrapping when last < first) and closes the gap.
+// Deletes the elements of the inclusive interval (wrapping when last < first, as
+// DeleteArrayInterval does) and closes the gap.
 template <class T>
 void DeleteContInterval(T** items, s32& count, s32 first, s32 last) {
   if (count <= 0) return;
   if (first <= last) {
     if (first < 0) first = 0;
     if (last > count - 1) last = count - 1;
-    for (s32 i = first; i <= last; ++i) delete items[i];
+    for (s32 i = first; i <= last; ++i) cont_detail::DeleteSlot(items, i);
   } else {
-    for (s32 i = first; i < count; ++i) delete items[i];
-    for (s32 i = 0; i <= last && i < count; ++i) delete items[i];
+    for (s32 i = first < 0 ? 0 : first; i < count; ++i) cont_detail::DeleteSlot(items, i);
+    for (s32 i = 0; i <= last && i < count; ++i) cont_detail::DeleteSlot(items, i);
   }
   DeleteArrayInterval(items, count, first, last);
 }
 
 // Deletes the element at `index` and stores `item` in its place.
 template <class T>
-void ReplaceInCont(T** items, s32 /*count*/, T* item, s32 index) {
-  if (items[index] != item) delete items[index];
+void ReplaceInCont(T** items, s32 count, T* item, s32 index) {
+  if (index < 0 || index >= count) return;
+  T* old = items[index];
   items[index] = item;
+  if (old != item) delete old;
 }
 
-// Appends an independent copy of each of the `n` source elements; nulls stay null.
+// Appends an independent copy of each of the `n` source elements (nulls stay null), growing
+// the capacity to exactly count + n. `src` may point into `items` itself.
 template <class T>
 T** CopyContToCont(T** items, s32& count, s32& capacity, T* const* src, s32 n) {
   if (n <= 0) return items;
   if (capacity < count + n) {
+    const s64 at = capacity > 0 ? array_detail::OffsetIn<T*>(items, capacity, src) : -1;
     items = cont_detail::Grow(items, capacity, count, count + n);
     capacity = count + n;
+    if (at >= 0) src = items + at;
   }
   for (s32 i = 0; i < n; ++i) items[count + i] = cont_detail::CopyElement<T>(src[i]);
   count += n;
@@ -135,7 +148,11 @@ public:
 
   // Deletes every element; the pointer array stays allocated.
   void Reset() {
-    for (s32 i = 0; i < count; ++i) delete items[i];
+    for (s32 i = 0; i < count; ++i) {
+      T* gone = items[i];
+      items[i] = nullptr;  // an element's destructor never meets a deleted slot
+      delete gone;
+    }
     count = 0;
   }
   // Grows the capacity to exactly `n` when it is smaller.
@@ -153,11 +170,13 @@ public:
       while (count < n) items[count++] = new T();
     }
   }
-  // Deletes the element at `index` and moves the last one into its slot.
+  // Deletes the element at `index` and moves the last one into its slot (order not kept).
   void DeleteFast(s32 index) {
-    delete items[index];
+    if (index < 0 || index >= count) return;
+    T* gone = items[index];
     items[index] = items[count - 1];
     --count;
+    delete gone;
   }
 
   void Move(T* item, s32 step = 16) { items = MoveItemToCont(items, count, capacity, item, step); }
@@ -177,10 +196,11 @@ public:
   T** end() const { return items + count; }
 };
 
-// Moves every element of `src` to the end of `dst`, then resets `src`.
+// Moves every element of `src` to the end of `dst` (capacity reserved exactly), nulls the
+// slots of `src` and resets it.
 template <class T>
 void MoveCont(Container<T>& dst, Container<T>& src) {
-  if (src.count <= 0) return;
+  if (&dst == &src || src.count <= 0) return;
   dst.ReAllocMem(dst.count + src.count);
   std::memcpy(dst.items + dst.count, src.items, sizeof(T*) * static_cast<size_t>(src.count));
   dst.count += src.count;
@@ -191,7 +211,9 @@ void MoveCont(Container<T>& dst, Container<T>& src) {
 // Inserts every element of `src` at `index` of `dst`, keeping both orders, then resets `src`.
 template <class T>
 void IncludeCont(Container<T>& dst, Container<T>& src, s32 index) {
-  if (src.count <= 0) return;
+  if (&dst == &src || src.count <= 0) return;
+  if (index < 0) index = 0;
+  if (index > dst.count) index = dst.count;
   dst.ReAllocMem(dst.count + src.count);
   if (dst.count > index)
     std::memmove(dst.items + index + src.count, dst.items + index, sizeof(T*) * static_cast<size_t>(dst.count - index));
@@ -201,14 +223,14 @@ void IncludeCont(Container<T>& dst, Container<T>& src, s32 index) {
   src.Reset();
 }
 
-// Appends copies of all of `src` to `dst`.
+// Appends copies of all of `src` to `dst`; `src` may be `dst` itself.
 template <class T>
 void CopyContToCont(Container<T>& dst, const Container<T>& src) {
   dst.items = CopyContToCont(dst.items, dst.count, dst.capacity, src.items, src.count);
 }
 
-// On a container of watching references: drops null entries and references whose object is
-// gone, keeping the order of the rest. True when anything was removed.
+// On a container of watching references: drops null entries and deletes the references whose
+// object is gone, keeping the order of the rest. True when anything was removed.
 template <class T>
 bool ShrinkContEmpty(Container<SSlave<T>>& c) {
   s32 w = 0;
@@ -219,16 +241,24 @@ bool ShrinkContEmpty(Container<SSlave<T>>& c) {
     else
       delete s;
   }
-  bool removed = w != c.count;
+  const bool removed = w != c.count;
   c.count = w;
   return removed;
 }
 
-// Same count and pairwise equal non-null elements.
+// Same count and pairwise equal elements by the element type's own ==. Two null slots count
+// as equal, a null and an element as different.
 template <class T>
 bool IsEqualArrayFwd(const Container<T>& a, const Container<T>& b) {
   if (a.count != b.count) return false;
-  for (s32 i = 0; i < a.count; ++i)
-    if (!cont_detail::EqualElements(*a.items[i], *b.items[i])) return false;
+  for (s32 i = 0; i < a.count; ++i) {
+    const T* x = a.items[i];
+    const T* y = b.items[i];
+    if (!x || !y) {
+      if (x != y) return false;
+      continue;
+    }
+    if (!(*x == *y)) return false;
+  }
   return true;
 }

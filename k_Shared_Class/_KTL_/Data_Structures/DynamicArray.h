@@ -2,40 +2,69 @@
 //
 // Holds values, never objects: elements are moved bit for bit and nothing is constructed or
 // destroyed per element. The buffer comes from the C allocator and is owned only while
-// `capacity` > 0. Growth is exact (by the caller's step or to the size needed), never
-// geometric. The free routines below work on the raw fields so that they also serve arrays
-// embedded in other records; each returns the (possibly moved) buffer.
+// `capacity` > 0 (an array with capacity 0 may point at memory it does not own; its first
+// growth copies the elements into a buffer of its own). Growth is exact, by the caller's
+// step or to the size needed, never geometric. The free routines below work on the raw
+// fields so that they also serve arrays embedded in other records; each returns the
+// (possibly moved) buffer. Indices are 0-based, intervals inclusive, searches answer -1.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/SmartRef.h"
 
 namespace array_detail {
+template <class V>
+inline size_t Bytes(s32 n) {
+  return sizeof(V) * static_cast<size_t>(n);
+}
+
+// The size that linear growth adds to: the capacity, or the count of a borrowed buffer
+// (capacity 0) that already holds elements.
+inline s32 Base(s32 count, s32 capacity) { return count > capacity ? count : capacity; }
+
 // Resizes the buffer to `newCap` elements. A buffer with capacity 0 is not owned: its `count`
 // elements are copied into a fresh one.
 template <class V>
 inline V* Grow(V* arr, s32 oldCap, s32 count, s32 newCap) {
-  if (oldCap > 0)
-    return static_cast<V*>(std::realloc(static_cast<void*>(arr), sizeof(V) * static_cast<size_t>(newCap)));
-  V* fresh = static_cast<V*>(std::malloc(sizeof(V) * static_cast<size_t>(newCap)));
+  if (oldCap > 0) return static_cast<V*>(std::realloc(static_cast<void*>(arr), Bytes<V>(newCap)));
+  V* fresh = static_cast<V*>(std::malloc(Bytes<V>(newCap)));
   if (arr && count > 0)
-    std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(arr), sizeof(V) * static_cast<size_t>(count < newCap ? count : newCap));
+    std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(arr), Bytes<V>(count < newCap ? count : newCap));
   return fresh;
 }
+
+// Offset of `p` inside the first `n` elements of `arr`, or -1 when it lies outside.
+template <class V>
+inline s64 OffsetIn(const V* arr, s32 n, const V* p) {
+  if (!arr || !p || n <= 0) return -1;
+  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(arr);
+  const std::uintptr_t q = reinterpret_cast<std::uintptr_t>(p);
+  if (q < a || q >= a + Bytes<V>(n)) return -1;
+  return static_cast<s64>((q - a) / sizeof(V));
+}
+
+// A bitwise copy of one element, taken before the buffer it may live in moves.
+template <class V>
+struct Stash {
+  alignas(V) unsigned char bytes[sizeof(V)];
+  explicit Stash(const V& v) { std::memcpy(bytes, static_cast<const void*>(&v), sizeof(V)); }
+  void To(V* dst) const { std::memcpy(static_cast<void*>(dst), bytes, sizeof(V)); }
+};
 }  // namespace array_detail
 
-// Appends `item`; a full array grows by `step` elements.
+// Appends `item`; a full array grows by `step` elements (a step below 1 counts as 1).
 template <class V>
 V* AddItemRefToArray(V* arr, s32& count, s32& capacity, const V& item, s32 step) {
+  const array_detail::Stash<V> v(item);
   if (count >= capacity) {
-    s32 grow = step > 0 ? step : 1;
-    arr = array_detail::Grow(arr, capacity, count, capacity + grow);
-    capacity += grow;
+    const s32 cap = array_detail::Base(count, capacity) + (step > 0 ? step : 1);
+    arr = array_detail::Grow(arr, capacity, count, cap);
+    capacity = cap;
   }
-  std::memcpy(static_cast<void*>(arr + count), static_cast<const void*>(&item), sizeof(V));
+  v.To(arr + count);
   ++count;
   return arr;
 }
@@ -44,27 +73,29 @@ V* AddItemRefToArray(V* arr, s32& count, s32& capacity, const V& item, s32 step)
 template <class V>
 V* AddArrayItemToArray(V* arr, s32& count, s32& capacity, const V& item, s32 n) {
   if (n <= 0) return arr;
+  const array_detail::Stash<V> v(item);
   if (capacity < count + n) {
-    s32 cap = capacity + n;
-    if (cap < count + n) cap = count + n;
+    const s32 cap = array_detail::Base(count, capacity) + n;
     arr = array_detail::Grow(arr, capacity, count, cap);
     capacity = cap;
   }
-  for (s32 i = 0; i < n; ++i)
-    std::memcpy(static_cast<void*>(arr + count + i), static_cast<const void*>(&item), sizeof(V));
+  for (s32 i = 0; i < n; ++i) v.To(arr + count + i);
   count += n;
   return arr;
 }
 
-// Appends `n` elements of `src`, growing to exactly the size needed.
+// Appends `n` elements of `src`, growing to exactly the size needed; `step` is not used.
+// `src` may point into the array itself.
 template <class V>
 V* AddArrayToArray(V* arr, s32& count, s32& capacity, const V* src, s32 n, s32 /*step*/) {
   if (n <= 0) return arr;
   if (capacity < count + n) {
+    const s64 at = capacity > 0 ? array_detail::OffsetIn(arr, capacity, src) : -1;
     arr = array_detail::Grow(arr, capacity, count, count + n);
     capacity = count + n;
+    if (at >= 0) src = arr + at;
   }
-  std::memmove(static_cast<void*>(arr + count), static_cast<const void*>(src), sizeof(V) * static_cast<size_t>(n));
+  std::memmove(static_cast<void*>(arr + count), static_cast<const void*>(src), array_detail::Bytes<V>(n));
   count += n;
   return arr;
 }
@@ -73,14 +104,17 @@ V* AddArrayToArray(V* arr, s32& count, s32& capacity, const V* src, s32 n, s32 /
 // capacity + 1 with the parts copied around the new element.
 template <class V>
 V* IncludeItemToArray(V* arr, s32& count, s32& capacity, const V& item, s32 index) {
+  if (index < 0) index = 0;
+  if (index > count) index = count;
+  const array_detail::Stash<V> v(item);
   if (count >= capacity) {
-    s32 cap = capacity + 1;
-    V* fresh = static_cast<V*>(std::malloc(sizeof(V) * static_cast<size_t>(cap)));
-    if (index > 0) std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(arr), sizeof(V) * static_cast<size_t>(index));
-    std::memcpy(static_cast<void*>(fresh + index), static_cast<const void*>(&item), sizeof(V));
+    const s32 cap = array_detail::Base(count, capacity) + 1;
+    V* fresh = static_cast<V*>(std::malloc(array_detail::Bytes<V>(cap)));
+    if (index > 0) std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(arr), array_detail::Bytes<V>(index));
+    v.To(fresh + index);
     if (count > index)
       std::memcpy(static_cast<void*>(fresh + index + 1), static_cast<const void*>(arr + index),
-                  sizeof(V) * static_cast<size_t>(count - index));
+                  array_detail::Bytes<V>(count - index));
     if (capacity > 0) std::free(static_cast<void*>(arr));
     capacity = cap;
     ++count;
@@ -88,32 +122,35 @@ V* IncludeItemToArray(V* arr, s32& count, s32& capacity, const V& item, s32 inde
   }
   if (count > index)
     std::memmove(static_cast<void*>(arr + index + 1), static_cast<const void*>(arr + index),
-                 sizeof(V) * static_cast<size_t>(count - index));
-  std::memcpy(static_cast<void*>(arr + index), static_cast<const void*>(&item), sizeof(V));
+                 array_detail::Bytes<V>(count - index));
+  v.To(arr + index);
   ++count;
   return arr;
 }
 
 // Deletes the inclusive interval first..last. When last < first the interval wraps: the tail
 // from `first` and the head up to `last` go, and the elements strictly between move to the
-// front.
+// front. Indices outside the array are clamped to it.
 template <class V>
 V* DeleteArrayInterval(V* arr, s32& count, s32 first, s32 last) {
   if (count <= 0) return arr;
   if (first <= last) {
     if (first < 0) first = 0;
+    if (first >= count || last < 0) return arr;
     if (last >= count - 1) {
-      if (first < count) count = first;
+      count = first;
       return arr;
     }
-    s32 tail = count - last - 1;
-    std::memmove(static_cast<void*>(arr + first), static_cast<const void*>(arr + last + 1), sizeof(V) * static_cast<size_t>(tail));
+    const s32 tail = count - last - 1;
+    std::memmove(static_cast<void*>(arr + first), static_cast<const void*>(arr + last + 1), array_detail::Bytes<V>(tail));
     count = first + tail;
     return arr;
   }
-  s32 keep = first - last - 1;
+  if (first > count) first = count;
+  if (last < -1) last = -1;
+  const s32 keep = first - last - 1;
   if (keep > 0)
-    std::memmove(static_cast<void*>(arr), static_cast<const void*>(arr + last + 1), sizeof(V) * static_cast<size_t>(keep));
+    std::memmove(static_cast<void*>(arr), static_cast<const void*>(arr + last + 1), array_detail::Bytes<V>(keep));
   count = keep > 0 ? keep : 0;
   return arr;
 }
@@ -130,9 +167,9 @@ s32 ArrayFind(const A& array, const V& item, s32 first = 0) {
 template <class V>
 void ReverseArray(V* arr, s32 n) {
   for (s32 i = 0, j = n - 1; i < j; ++i, --j) {
-    V t = arr[i];
-    arr[i] = arr[j];
-    arr[j] = t;
+    const array_detail::Stash<V> t(arr[i]);
+    std::memcpy(static_cast<void*>(arr + i), static_cast<const void*>(arr + j), sizeof(V));
+    t.To(arr + j);
   }
 }
 
@@ -176,7 +213,8 @@ public:
   virtual SRef<DynamicArray>* ThisSL() { return nullptr; }
   virtual ~DynamicArray() { Free(); }
 
-  // Makes the count `n`, growing the capacity to exactly `n` when short; n <= 0 empties.
+  // Makes the count `n`, growing the capacity to exactly `n` when short; n <= 0 empties and
+  // keeps the buffer.
   void ReAlloc(s32 n) {
     if (n <= 0) {
       count = 0;
@@ -204,22 +242,24 @@ public:
   const V* end() const { return data + count; }
 
   // On an array whose elements start with a float position, sorted ascending: -1 below the
-  // first position (or when empty), count - 1 at or above the last, else the i with
-  // element i <= pos < element i + 1.
+  // first position (or when empty, or for a NaN), count - 1 at or above the last, else the i
+  // with element i <= pos < element i + 1, found by bisection.
   s32 FindBinTreeSpan(const V& v) const {
+    static_assert(sizeof(V) >= sizeof(float), "elements must start with a float position");
     if (count <= 0) return -1;
     const float pos = Position(v);
+    if (!(pos >= Position(data[0]))) return -1;
     if (pos >= Position(data[count - 1])) return count - 1;
-    if (pos < Position(data[0])) return -1;
+    // Invariant: element lo <= pos < element hi.
     s32 lo = 0, hi = count - 1;
-    for (;;) {
-      s32 i = (lo + hi) / 2;
-      if (Position(data[i]) <= pos && pos < Position(data[i + 1])) return i;
-      if (pos < Position(data[i]))
-        hi = i;
+    while (hi - lo > 1) {
+      const s32 mid = lo + (hi - lo) / 2;
+      if (pos < Position(data[mid]))
+        hi = mid;
       else
-        lo = i;
+        lo = mid;
     }
+    return lo;
   }
 
 private:
@@ -238,13 +278,14 @@ private:
   }
 };
 
-// Appends all of `src` to `dst` with one exact reallocation.
+// Appends all of `src` to `dst` with one exact reallocation; `src` may be `dst` itself.
 template <class V>
 void AddArrayToArray(DynamicArray<V>& dst, const DynamicArray<V>& src) {
-  if (src.count <= 0) return;
-  s32 at = dst.count;
-  dst.ReAlloc(at + src.count);
-  std::memmove(static_cast<void*>(dst.data + at), static_cast<const void*>(src.data), sizeof(V) * static_cast<size_t>(src.count));
+  const s32 n = src.count;
+  if (n <= 0) return;
+  const s32 at = dst.count;
+  dst.ReAlloc(at + n);
+  std::memmove(static_cast<void*>(dst.data + at), static_cast<const void*>(src.data), array_detail::Bytes<V>(n));
 }
 
 // Same count and equal elements in order; floating-point NaN is never equal.

@@ -6,9 +6,16 @@
 //
 // A class family shares one block type: a class that names `using SRefRootType = Base;`
 // shares blocks with every other class of that root, so an SSlave<Cell> and an
-// SSlave<HCell> can watch the same object. Objects that embed their own master
-// ("self-mastered", see IsThisSM) are never deleted by a master; their owner deletes them
-// and the embedded master detaches the block. Counts are plain integers: one thread at a time.
+// SSlave<HCell> can watch the same object. The smart-master interface of a family
+// (IsThisSM, ThisSMC, ThisSLC, ThisSM, ThisSL) hands out the embedded master as an
+// SRef<Root>.
+//
+// Objects that embed their own master ("self-mastered", IsThisSM() true) are never deleted by
+// a master: their structural owner deletes them and the embedded master, destroyed with
+// the object, detaches the block so that every watcher reads null. A second master made on
+// a live self-mastered object shares the object's own block and leaves the object alone.
+// SMaster::TakeOver hands a self-mastered object's block to an owning reference that deletes
+// the object. Counts are plain integers: one thread at a time.
 #pragma once
 
 #include <type_traits>
@@ -24,6 +31,11 @@ public:
   explicit SObject(T* o) : object(o) {}
   SObject(const SObject&) = delete;
   SObject& operator=(const SObject&) = delete;
+  SObject(SObject&& o) noexcept : object(o.object) { o.object = nullptr; }
+  SObject& operator=(SObject&& o) noexcept {
+    if (this != &o) Reset(o.Release());
+    return *this;
+  }
   virtual ~SObject() { delete object; }
 
   // The object, made with its default constructor on first use.
@@ -31,15 +43,16 @@ public:
     if (!object) object = new T();
     return object;
   }
-  // Creates a fresh object; the holder must be empty.
+  // Creates a fresh object. Meant for an empty holder; an object still held is deleted.
   T* Alloc() {
-    object = new T();
+    Reset(new T());
     return object;
   }
   // Deletes the held object, if any, and takes `o`.
   void Reset(T* o = nullptr) {
-    if (object != o) delete object;
+    T* old = object;
     object = o;
+    if (old != o) delete old;
   }
   // Gives up ownership without deleting.
   T* Release() {
@@ -91,12 +104,7 @@ public:
   SRef() = default;
   SRef(const SRef& other) { Share(other.block); }
   SRef& operator=(const SRef& other) {
-    if (other.block != block) {
-      SRefCounter<R>* b = other.block;
-      if (b) ++b->refs;  // keep it alive across Release
-      Release();
-      block = b;
-    }
+    Share(other.block);
     return *this;
   }
   virtual ~SRef() { Release(); }
@@ -114,9 +122,10 @@ public:
     delete b;
   }
 
+  // Makes this reference share `b` (nothing when it already does).
   void Share(SRefCounter<R>* b) {
     if (b == block) return;
-    if (b) ++b->refs;
+    if (b) ++b->refs;  // before Release, which may free the block `b` came through
     Release();
     block = b;
   }
@@ -130,15 +139,18 @@ public:
 
   SSlave() = default;
   SSlave(const SSlave&) = default;
+  // From a reference of the same family: implicit towards a base class, explicit otherwise
+  // (the caller vouches for the type).
   template <class U>
-    requires std::is_same_v<SRefRootOf<U>, Root>
-  SSlave(const SSlave<U>& other) {
+    requires(!std::is_same_v<U, T> && std::is_same_v<SRefRootOf<U>, Root>)
+  explicit(!std::is_convertible_v<U*, T*>) SSlave(const SSlave<U>& other) {
     this->Share(other.block);
   }
   SSlave(const T* object) { Assign(object); }
   SSlave& operator=(const SSlave&) = default;
   template <class U>
-    requires std::is_same_v<SRefRootOf<U>, Root>
+    requires(!std::is_same_v<U, T> && std::is_same_v<SRefRootOf<U>, Root> &&
+             std::is_convertible_v<U*, T*>)
   SSlave& operator=(const SSlave<U>& other) {
     this->Share(other.block);
     return *this;
@@ -172,28 +184,81 @@ public:
   using Root = SRefRootOf<T>;
 
   SMaster() = default;
-  // New block with one reference holding `object` (also for a self-mastered object).
+  // A new block with one reference holding `object`. A live self-mastered object already
+  // has a block (made by its embedded master): that one is shared instead, so this master
+  // reads null, never a dangling pointer, once the object's owner deletes it.
   explicit SMaster(T* object) {
+    if (SRefCounter<Root>* own = OwnBlockOf(object)) {
+      this->Share(own);
+      return;
+    }
     this->block = new SRefCounter<Root>();
     this->block->refs = 1;
     this->block->holder.object = object;
   }
   SMaster(const SMaster&) = delete;
   SMaster& operator=(const SMaster&) = delete;
+  SMaster(SMaster&& o) noexcept {
+    this->block = o.block;
+    o.block = nullptr;
+  }
+  SMaster& operator=(SMaster&& o) noexcept {
+    if (this != &o) {
+      Drop();
+      this->block = o.block;
+      o.block = nullptr;
+    }
+    return *this;
+  }
+  ~SMaster() override { Drop(); }
 
-  ~SMaster() override {
+  // An owning reference that deletes `object` when destroyed. For a self-mastered object the
+  // block moves out of the object's embedded master (which is left empty), so that its
+  // watchers read null after the deletion; other objects get a new block.
+  static SMaster TakeOver(T* object) {
+    SMaster m;
+    if (SRefCounter<Root>* own = OwnBlockOf(object)) {
+      Root* r = object;
+      r->ThisSL()->block = nullptr;
+      m.block = own;
+      return m;
+    }
+    if (object) {
+      m.block = new SRefCounter<Root>();
+      m.block->refs = 1;
+      m.block->holder.object = object;
+    }
+    return m;
+  }
+
+  // Ends this master: deletes the object, or detaches the block of a self-mastered object
+  // that its embedded master still holds, then releases the block.
+  void Drop() {
     SRefCounter<Root>* b = this->block;
     if (b && b->holder.object) {
       Root* o = b->holder.object;
-      bool detach = false;
-      if (SRefIsSelfMastered(o)) {
-        const SRef<Root>* own = o->ThisSLC();
-        detach = own && own->block && own->block->holder.object == o;
+      const SRef<Root>* own = SRefIsSelfMastered(o) ? o->ThisSLC() : nullptr;
+      if (own && own->block && own->block->holder.object == o) {
+        // The object lives under its own master. Its embedded master (destroyed from
+        // within the object's destructor) or a master with a block of its own detaches;
+        // a master sharing the object's block just lets go.
+        if (own == this || own->block != b) b->holder.object = nullptr;
+      } else {
+        b->holder.object = nullptr;  // every watcher reads null from here on
+        delete o;
       }
-      b->holder.object = nullptr;  // every watcher reads null from here on
-      if (!detach) delete o;
     }
-    // SRef's destructor releases the block.
+    this->Release();
+  }
+
+private:
+  // The block of a live self-mastered object, or null.
+  static SRefCounter<Root>* OwnBlockOf(T* object) {
+    const Root* r = object;
+    if (!SRefIsSelfMastered(r)) return nullptr;
+    const SRef<Root>* own = r->ThisSLC();
+    if (!own || !own->block || own->block->holder.object != r) return nullptr;
+    return own->block;
   }
 };
 
