@@ -6,6 +6,7 @@ packages=(
   build-essential g++ cmake make pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  libglew-dev libglfw3-dev liblodepng-dev libgl1-mesa-dri xvfb xauth
 )
 
 missing=()

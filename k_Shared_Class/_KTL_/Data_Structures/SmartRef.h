@@ -237,7 +237,7 @@ public:
     SRefCounter<Root>* b = this->block;
     if (b && b->holder.object) {
       Root* o = b->holder.object;
-      const SRef<Root>* own = SRefIsSelfMastered(o) ? o->ThisSLC() : nullptr;
+      const SRef<Root>* own = OwnRefOf(o);
       if (own && own->block && own->block->holder.object == o) {
         // The object lives under its own master. Its embedded master (destroyed from
         // within the object's destructor) or a master with a block of its own detaches;
@@ -253,10 +253,17 @@ public:
 
 private:
   // The block of a live self-mastered object, or null.
+  // The embedded master of a self-mastered object; null for every other object.
+  static const SRef<Root>* OwnRefOf(const Root* o) {
+    if constexpr (requires { o->ThisSLC(); })
+      return SRefIsSelfMastered(o) ? o->ThisSLC() : nullptr;
+    else
+      return nullptr;
+  }
+
   static SRefCounter<Root>* OwnBlockOf(T* object) {
     const Root* r = object;
-    if (!SRefIsSelfMastered(r)) return nullptr;
-    const SRef<Root>* own = r->ThisSLC();
+    const SRef<Root>* own = OwnRefOf(r);
     if (!own || !own->block || own->block->holder.object != r) return nullptr;
     return own->block;
   }
