@@ -1,0 +1,124 @@
+// Named slots of a hierarchical cell.
+//
+//   BTag       base of all tags: the owner, the name and the tag's links (a Synapser made on
+//              first need); self-mastered, so that links can point at tags
+//   Tag        owns one value cell and carries the tag's dirty mark (bit 0 of `flags`)
+//   ExTag      stands for a Tag of another cell, through a weak reference
+//   LegacyTag  a tag of an older data version and the path to where its data belongs now
+//
+// Tags are made by their owner's class and never through the registry. The owner holds its
+// tags in its `tags` list and deletes them in list order. Main thread only.
+#pragma once
+
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/Cell.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/Synapser.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/TagPath.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/DynamicString.h"
+
+class HCell;
+
+class BTag : public Cell {
+  CELL_CLASS_KEYS(BTag, Cell)
+
+public:
+  SMaster<BTag> master{this};  // embedded: the tag masters itself
+  HCell* owner = nullptr;  // the cell whose `tags` hold this tag; not owned
+  DynamicString<wchar_t> name;
+  SObject<Synapser> synapser;  // null until the first link
+
+  BTag(HCell& owner, const DynamicString<wchar_t>& name);
+  BTag(const BTag&) = delete;
+  BTag& operator=(const BTag&) = delete;
+  ~BTag() override;
+
+  bool IsThisSM() const override { return true; }
+  SRef<Cell>* ThisSM() override { return &master; }
+  SRef<Cell>* ThisSL() override { return &master; }
+  const SRef<Cell>* ThisSMC() const override { return &master; }
+  const SRef<Cell>* ThisSLC() const override { return &master; }
+
+  // ShortKey() + the FNV-1a-64 hash of the name, per character.
+  virtual u64 CalcTagCRC() const;
+  virtual bool IsTag() const { return false; }
+  virtual bool IsExTag() const { return false; }
+
+  // The tag's synapser, made when missing.
+  Synapser& SynapserM() { return *synapser.ObjDefer(); }
+  // Whether the tag has a synapser with at least one link.
+  bool HasLinks() const { return synapser && synapser->links.count > 0; }
+  // The name as a C string ("" when empty).
+  const wchar_t* NameC() const { return name.count > 0 ? name.data : L""; }
+
+  // Whether class `key` is a tag class.
+  static bool IsTagClass(u64 key);
+
+protected:
+  // Every shared reference reads null from here on.
+  void DetachMaster();
+};
+
+class Tag : public BTag {
+  CELL_CLASS_KEYS(Tag, BTag)
+
+public:
+  static constexpr s32 kDirtyFlag = 1;
+
+  s32 flags = 5;  // bit 0: dirty; bit 2 is set and carries no meaning
+  SObject<Cell> value;  // never null after construction
+
+  // Takes over `value` (a plain Cell when null).
+  Tag(HCell& owner, Cell* value, const DynamicString<wchar_t>& name);
+  ~Tag() override;
+
+  // Name, flags (keeping this tag's dirty bit), value and, when `other` has links, the links.
+  void Copy(const Cell& other) override;
+  // Only the value.
+  void CopyValue(const Cell& other) override;
+  // Marks the tag and its owner once, and the clean linked cells on every call.
+  void Dirty() override;
+  void DirtyRecur() override;
+  void Refresh() override;
+  bool IsDirty() const override { return (flags & kDirtyFlag) != 0; }
+  // Equal class keys and equal values; names are not compared.
+  bool operator==(const Cell& other) const override;
+  // BTag's checksum + the value's class key.
+  u64 CalcTagCRC() const override;
+  bool IsTag() const override { return true; }
+};
+
+class ExTag : public BTag {
+  CELL_CLASS_KEYS(ExTag, BTag)
+
+public:
+  SSlave<Tag> target;  // the tag this one stands for; null until set
+
+  ExTag(HCell& owner, const DynamicString<wchar_t>& name);
+  ~ExTag() override;
+
+  // The name only.
+  void Copy(const Cell& other) override;
+  // Marks the owner and the clean linked cells.
+  void Dirty() override;
+  // An external tag equals nothing, not even itself.
+  bool operator==(const Cell& /*other*/) const override { return false; }
+  bool IsExTag() const override { return true; }
+
+  // Points `target` at `tag` and links `tag` to this external tag (dead links of `tag` are
+  // dropped first).
+  void SetTag(Tag& tag);
+  // Removes the target's first link to this external tag and clears `target`.
+  void ReleaseTag();
+};
+
+class LegacyTag : public Tag {
+  CELL_CLASS_KEYS(LegacyTag, Tag)
+
+public:
+  double oldVersion = 0;  // last data version that stored this tag
+  double newVersion = 0;  // version at which `path` is resolved
+  TagPath path;  // where the data belongs now, from the owner
+
+  LegacyTag(HCell& owner, double oldVersion, Cell* value, const DynamicString<wchar_t>& name, double newVersion,
+            const TagPath& path);
+  ~LegacyTag() override = default;
+};
