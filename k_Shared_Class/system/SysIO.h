@@ -1,0 +1,226 @@
+// SysIO: the system-services object and the file and folder operations.
+//
+// Contents:
+//   e_FileFilter, e_FileOvrMode, e_Key      plain enumerations of the interface
+//   WFILE, WDIR                             fixed-size records of a folder scan
+//   SysIOInfoCallback                       report of every entry created or deleted
+//   SysIO                                   dialogs, platform names and units (virtual), per-user
+//                                           folders, file queries, whole text files, single
+//                                           entries, scans and trees, programs (static)
+//   ExecutePythonScript                     not supported here
+//
+// The process holds one object, in the global `sys` (WSysIO.h). Every static operation may run
+// on a worker thread; none keeps shared state. Paths are wide, "/"-separated and converted to
+// UTF-8 at every call into the file system; a null path counts as the empty one.
+//
+// Tree operations never follow a symbolic link below the folders they are given: a link is
+// copied as a link and removed as a link, and never entered.
+#pragma once
+
+#include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/DynamicString.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Path.h"
+#include "k_Shared_Class/_KTL_/Geometry/ColorVec.h"
+#include "k_Shared_Class/_KTL_/Geometry/Vec3.h"
+
+// File type of a file dialog; values above 5 are allowed and have no mask.
+enum e_FileFilter : int {
+  FileFilter_None = 0,
+  FileFilter_Txt = 1,
+  FileFilter_S1D = 2,
+  FileFilter_S2D = 3,
+  FileFilter_S3D = 4,
+  FileFilter_Vorna = 5,
+};
+
+// What a copy does with a destination file that exists: 1 keeps it, anything else overwrites.
+enum e_FileOvrMode : int {
+  FileOvr_Overwrite = 0,
+  FileOvr_Keep = 1,
+};
+
+// Modifier keys of IsKeyPressed.
+enum e_Key : int {
+  Key_Shift = 0,
+  Key_Control = 1,
+  Key_Option = 2,
+};
+
+// Room of the scan records: a joined path of up to WPATH_MAX - 1 UTF-8 bytes (the platform's
+// path limit) and a name of up to WNAME_MAX - 1 bytes always fit, since a wide text never has
+// more characters than its UTF-8 form has bytes.
+inline constexpr s32 WPATH_MAX = 4096;
+inline constexpr s32 WNAME_MAX = 256;
+
+// A file found by a scan: the folder, "/" and the name; both texts zero-terminated.
+struct WFILE {
+  wchar_t path[WPATH_MAX];
+  wchar_t name[WNAME_MAX];
+};
+
+// A folder found by a scan.
+struct WDIR {
+  wchar_t path[WPATH_MAX];
+  wchar_t name[WNAME_MAX];
+};
+
+// Told about every file or folder a copy created (copy true, with the source of a copied file)
+// or a deletion removed (copy false, no source), once the operation on it has succeeded.
+class SysIOInfoCallback {
+public:
+  virtual ~SysIOInfoCallback() = default;
+  virtual void SetInfo(bool copy, const wchar_t* source, const wchar_t* destination) = 0;
+};
+
+// Result codes of the whole-file operations.
+enum e_FileResult : int {
+  FileResult_Ok = 0,
+  FileResult_Missing = 1,      // does not exist, or is a folder
+  FileResult_NoStatus = 2,     // status cannot be read for another reason
+  FileResult_NoOpenRead = 3,   // cannot be opened for reading
+  FileResult_NoOpenWrite = 4,  // cannot be opened for writing
+  FileResult_ReadFailed = 5,   // reading failed, or the text holds a zero byte or bad UTF-8
+  FileResult_WriteFailed = 6,  // writing, flushing or replacing failed
+};
+
+class SysIO {
+public:
+  virtual ~SysIO() = default;
+
+  // ---- dialogs (main thread only) ----
+
+  virtual void MessageInfo(const wchar_t* title, const wchar_t* text) = 0;
+  virtual void MessageWarning(const wchar_t* title, const wchar_t* text) = 0;
+  virtual void MessageError(const wchar_t* title, const wchar_t* text) = 0;
+  // True when "OK" ended the box.
+  virtual bool MessageOkCancel(const wchar_t* caption, const wchar_t* text) = 0;
+  virtual DynamicString<wchar_t> GetStringDialog(const wchar_t* prompt);
+  // On success the chosen path is stored in `result`; a cancelled dialog leaves it unchanged.
+  virtual bool OpenFileDialog(Path<wchar_t>& result, const wchar_t* title, e_FileFilter filter) = 0;
+  virtual bool SaveFileDialog(Path<wchar_t>& result, const wchar_t* title, e_FileFilter filter) = 0;
+  virtual bool SelectFolderDialog(Path<wchar_t>& result, const wchar_t* title) = 0;
+  virtual ColorVec<float> ColorDialog(const ColorVec<float>& initial, const wchar_t* title);
+  // The extension of the filter: null text for 0, empty text above 5 (and below 0).
+  virtual DynamicString<wchar_t> FileFilterToMask(e_FileFilter filter);
+  virtual DynamicString<wchar_t> FileFilterToName(e_FileFilter filter);
+
+  // ---- platform units and names ----
+
+  virtual void PlatfToMeters(double& v) = 0;
+  virtual void PlatfToMeters(Vec3<double>& v) = 0;
+  virtual void MetersToPlatf(double& v) = 0;
+  virtual void MetersToPlatf(Vec3<double>& v) = 0;
+  virtual bool PathToCurrentDLLDir(Path<wchar_t>& path) = 0;
+  virtual double SoftwareVersion() = 0;
+  virtual double PlatfVersion() = 0;
+  virtual DynamicString<wchar_t> PlatfFullName() = 0;
+  virtual DynamicString<wchar_t> PlatfShortName() = 0;
+
+  // "ver", the whole part of SoftwareVersion() and its first decimal digit: "ver5.5".
+  DynamicString<wchar_t> SoftwareVersionDirName();
+
+  // ---- per-user and program folders ----
+  //
+  // `make` creates the folder and every missing parent (failures are not reported here; the
+  // caller meets them when it uses the path). Each answers false, with an empty path, when the
+  // user has no home folder.
+
+  // The user's home folder: HOME when it is absolute, else the password database's entry.
+  static bool PathToUsersHomeDir(Path<wchar_t>& path);
+  // Home + "/Library/Preferences/Korvimo".
+  static bool PathToUsersKorvimoDir(Path<wchar_t>& path, bool make);
+  // The folder above + "/" + PlatfFullName() + "/" + SoftwareVersionDirName().
+  static bool PathToUsersKorvimoPlatfVerDir(Path<wchar_t>& path, bool make);
+  // The Korvimo folder, always created, + "vorna.log".
+  static bool PathToUsersKorvimoLogFile(Path<wchar_t>& path, bool make);
+  // The Korvimo folder, not created, + "Presets".
+  static bool DefaultPathToUsersKorvimoPresetssDir(Path<wchar_t>& path);
+  // Home + "/Applications/Korvimo".
+  static bool PathToProgramsKorvimoDir(Path<wchar_t>& path, bool make);
+  // The folder above + "/" + PlatfFullName().
+  static bool PathToProgramsKorvimoPlatfDir(Path<wchar_t>& path, bool make);
+  // PathToCurrentDLLDir on `path`, then joined with "param_map.vorna".
+  static void PathToParamMapFile(Path<wchar_t>& path);
+  // The system's folder of applications: VORNA_APPLICATIONS_DIR, else "/Applications/".
+  static void PathToApplicationsDir(Path<wchar_t>& path);
+
+  // ---- other services ----
+
+  // -1: not determined on this platform.
+  static int DetectExeBits(const wchar_t* path);
+  // State of a modifier key, through s_key_state (set by the window layer); false without it.
+  static bool IsKeyPressed(e_Key key);
+  static bool (*s_key_state)(e_Key key);
+  // USER converted from UTF-8; empty when unset.
+  static void CurrentUserName(DynamicString<wchar_t>& name);
+  // Seconds of the steady clock, in whole milliseconds.
+  static double Ticks();
+  // Today in UTC as "dd.mm.yyyy".
+  static void DateUTC(DynamicString<wchar_t>& date);
+
+  // ---- queries ----
+
+  static bool IsDir(const wchar_t* path);
+  static bool IsFile(const wchar_t* path);
+  static int FileSize(const wchar_t* path, u64& size);
+  static int LastModifTime(const wchar_t* path, long& seconds);
+
+  // ---- whole text files (codes of e_FileResult) ----
+
+  // The whole file as bytes with a terminator; `text` is changed only on success.
+  static int ReadTextUTF8FileToDACSTR(const wchar_t* path, DynamicString<char>& text);
+  // The same, converted from UTF-8 to wide text.
+  static int ReadTextUTF8FileToDASTR(const wchar_t* path, DynamicString<wchar_t>& text);
+  // Replaces the file (or the file a link names) by the text's characters, through a temporary
+  // file in the same folder renamed over it; an existing file keeps its mode, and a failure
+  // leaves it as it was.
+  static int WriteTextUTF8FileFromDACSTR(const wchar_t* path, const DynamicString<char>& text);
+
+  // ---- single entries ----
+
+  // Creates the folder and every missing one above it (mode 0775). False when a part of the
+  // path exists and is no folder.
+  static bool MakeDir(const wchar_t* path);
+  static bool DelDir(const wchar_t* path);
+  static bool DelFile(const wchar_t* path);
+  // Copies the data of a regular file. Keep mode with an existing destination, or a source
+  // that is the destination itself, does nothing and succeeds. The destination is replaced
+  // through a temporary file: a link there is replaced, not written through.
+  static bool CpyFile(const wchar_t* source, const wchar_t* destination, e_FileOvrMode mode);
+
+  // ---- scans and trees ----
+  //
+  // Scans append in the platform's listing order, growing the container 64 entries at a time.
+  // "*" and "?" are the mask's wildcards; a null mask matches everything. A link counts as a
+  // file, never as a folder. Folders whose names end in ".app" are never entered. The result
+  // is false when something was left out: the folder exists but cannot be listed, or an entry's
+  // path is too long for the records or its name is not UTF-8.
+
+  static bool ScanFiles(Container<WFILE>& files, const wchar_t* folder, const wchar_t* mask, bool recursive);
+  static bool ScanDirectories(Container<WDIR>& dirs, const wchar_t* folder, const wchar_t* mask, bool recursive);
+  // Copies the files and folders of `source` into `destination`. Refuses a destination inside
+  // the source.
+  static bool CpyDirContent(const wchar_t* source, const wchar_t* destination, e_FileOvrMode mode,
+                            SysIOInfoCallback* callback);
+  // Deletes from `destination` the files that `source` holds, at every depth; with
+  // `removeFolders`, also the folders that end up empty. Other files are never touched.
+  static bool DelDirContentBySrc(const wchar_t* source, const wchar_t* destination, bool removeFolders,
+                                 SysIOInfoCallback* callback);
+  // Deletes the folder and everything in it. Refuses an empty or relative path, the root, the
+  // home folder and every folder above it. A link is removed, never entered.
+  static bool DelDirRecursive(const wchar_t* folder, SysIOInfoCallback* callback);
+
+  // ---- programs ----
+
+  // Launches an application bundle (its Contents/MacOS/<CFBundleExecutable>) or an executable
+  // file with the words of `arguments` (split at blanks), or opens a document with the default
+  // program. Returns once the program is started; false when it could not be. The third
+  // argument is not used.
+  static bool Execute(const Path<wchar_t>& bundle, const DynamicString<wchar_t>& arguments, bool wait);
+  static bool OpenWithDefaultPrg(const DynamicString<wchar_t>& path);
+  // The application bundle (the nearest folder ending in ".app") holding the running program.
+  static bool PathToCurrentExe(Path<wchar_t>& path);
+};
+
+// Running scripts is not supported on this platform.
+bool ExecutePythonScript(const Path<wchar_t>& script);

@@ -1,0 +1,124 @@
+// Helpers of the system-services tests: a temporary folder, files in it, and wide paths.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
+#include "k_Shared_Class/system/SysIO.h"
+
+namespace sysio_test {
+
+inline std::wstring W(const std::string& utf8) {
+  Utf32 w(utf8.c_str());
+  return w.text;
+}
+inline std::string U(const wchar_t* wide) {
+  Utf8 u(wide);
+  return u.text;
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+inline bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+inline bool IsLink(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+inline unsigned ModeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
+}
+
+// Names of the entries of a folder, sorted.
+inline std::vector<std::string> List(const std::string& dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Waits up to ten seconds for a file to appear.
+inline bool WaitForFile(const std::string& path) {
+  for (int i = 0; i < 1000; ++i) {
+    if (Exists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A fresh folder below /tmp, removed with everything in it at the end.
+class TempDir {
+public:
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/vorna_sysio_XXXXXX";
+    if (mkdtemp(tmpl)) path = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string operator/(const std::string& rel) const { return path + "/" + rel; }
+  std::wstring Wide(const std::string& rel = "") const { return W(rel.empty() ? path : path + "/" + rel); }
+  void Dir(const std::string& rel) const { std::filesystem::create_directories(path + "/" + rel); }
+  void File(const std::string& rel, const std::string& bytes) const { WriteFile(path + "/" + rel, bytes); }
+  void Link(const std::string& rel, const std::string& target) const {
+    if (symlink(target.c_str(), (path + "/" + rel).c_str()) != 0) std::abort();
+  }
+};
+
+// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+  std::string name_, old_;
+  bool had_ = false;
+};
+
+}  // namespace sysio_test

@@ -1,0 +1,759 @@
+// File and folder operations of SysIO: whole-file codes, atomic writes, single entries, scans,
+// tree copy and delete with their callback lines, launching and the program's bundle.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <set>
+
+#include "k_Shared_Class/PlatfLinux/BundlePlist.h"
+#include "k_Shared_Class/system/Spawn.h"
+#include "k_Shared_Class/system/SysIO.h"
+#include "sysio_test_util.h"
+
+using namespace sysio_test;
+
+namespace {
+
+// Run as a copy inside a bundle (see CurrentExeIsTheEnclosingBundle): print the answer, leave.
+[[maybe_unused]] const bool kExeProbe = [] {
+  const char* out = std::getenv("VORNA_TEST_EXE_PROBE");
+  if (!out) return false;
+  Path<wchar_t> p;
+  const bool ok = SysIO::PathToCurrentExe(p);
+  WriteFile(out, ok ? U(p.data) : "<false>");
+  _exit(0);
+}();
+
+// Every callback as one line, paths relative to the test folder.
+class Recorder : public SysIOInfoCallback {
+public:
+  std::string root;
+  std::vector<std::string> lines;
+  explicit Recorder(const TempDir& t) : root(t.path + "/") {}
+  void SetInfo(bool copy, const wchar_t* source, const wchar_t* destination) override {
+    const std::string d = Rel(destination);
+    if (copy)
+      lines.push_back(source ? "copy " + Rel(source) + " > " + d : "mkdir " + d);
+    else
+      lines.push_back(source ? "del-with-source " + d : "del " + d);
+  }
+  std::string Rel(const wchar_t* p) const {
+    const std::string s = U(p);
+    return s.compare(0, root.size(), root) == 0 ? s.substr(root.size()) : s;
+  }
+  std::vector<std::string> Sorted() const {
+    std::vector<std::string> s = lines;
+    std::sort(s.begin(), s.end());
+    return s;
+  }
+  long IndexOf(const std::string& line) const {
+    auto it = std::find(lines.begin(), lines.end(), line);
+    return it == lines.end() ? -1 : static_cast<long>(it - lines.begin());
+  }
+};
+
+std::set<std::string> Paths(const Container<WFILE>& c, const TempDir& t) {
+  std::set<std::string> out;
+  for (WFILE* f : c) {
+    const std::string p = U(f->path);
+    EXPECT_EQ(p.substr(p.size() - U(f->name).size()), U(f->name));
+    out.insert(p.substr(t.path.size() + 1));
+  }
+  return out;
+}
+std::set<std::string> Paths(const Container<WDIR>& c, const TempDir& t) {
+  std::set<std::string> out;
+  for (WDIR* d : c) out.insert(U(d->path).substr(t.path.size() + 1));
+  return out;
+}
+
+// Runs `checks` without root's right to ignore permissions (as "nobody" in a child process);
+// the result is the child's mask of failed checks.
+int AsUnprivileged(const std::function<int()>& checks) {
+  if (geteuid() != 0) return checks();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
+    _exit(checks());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// ---- whole text files ----
+
+TEST(FileOpsText, ReadCodesTable) {
+  TempDir t;
+  t.Dir("folder");
+  t.File("plain.txt", "line\r\nsecond");
+  t.File("empty.txt", "");
+  t.File("zero.txt", std::string("before\0after", 12));
+  t.File("latin1.txt", "caf\xE9");
+  t.File("utf8.txt", "caf\xC3\xA9");
+  t.Link("loop", "loop");
+  const std::string tooLong = t.path + "/" + std::string(300, 'n');
+  struct Case {
+    std::string path;
+    int narrow;
+    int wide;
+    std::string text;
+  } cases[] = {
+      {t / "plain.txt", 0, 0, "line\r\nsecond"},
+      {t / "empty.txt", 0, 0, ""},
+      {t / "missing.txt", 1, 1, ""},
+      {t / "folder", 1, 1, ""},
+      {t / "loop", 2, 2, ""},
+      {tooLong, 2, 2, ""},
+      {t / "zero.txt", 5, 5, ""},       // a zero byte would cut the text
+      {t / "latin1.txt", 0, 5, "caf\xE9"},  // bytes are fine, but it is no UTF-8
+      {t / "utf8.txt", 0, 0, "caf\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    DynamicString<char> narrow("untouched");
+    EXPECT_EQ(SysIO::ReadTextUTF8FileToDACSTR(W(c.path).c_str(), narrow), c.narrow);
+    EXPECT_STREQ(narrow.data, c.narrow == 0 ? c.text.c_str() : "untouched");
+    DynamicString<wchar_t> wide(L"untouched");
+    EXPECT_EQ(SysIO::ReadTextUTF8FileToDASTR(W(c.path).c_str(), wide), c.wide);
+    EXPECT_EQ(std::wstring(wide.data), c.wide == 0 ? W(c.text) : L"untouched");
+    u64 size = 0;
+    long when = 0;
+    const int statCode = c.narrow == 5 || c.narrow == 0 ? 0 : c.narrow;
+    EXPECT_EQ(SysIO::FileSize(W(c.path).c_str(), size), statCode);
+    EXPECT_EQ(SysIO::LastModifTime(W(c.path).c_str(), when), statCode);
+    if (statCode == 0) {
+      EXPECT_EQ(size, static_cast<u64>(ReadFile(c.path).size()));
+      EXPECT_GT(when, 1600000000L);
+    }
+  }
+  EXPECT_TRUE(SysIO::IsDir(t.Wide("folder").c_str()));
+  EXPECT_FALSE(SysIO::IsFile(t.Wide("folder").c_str()));
+  EXPECT_TRUE(SysIO::IsFile(t.Wide("plain.txt").c_str()));
+  EXPECT_FALSE(SysIO::IsDir(t.Wide("plain.txt").c_str()));
+  EXPECT_FALSE(SysIO::IsFile(t.Wide("missing.txt").c_str()));
+  EXPECT_FALSE(SysIO::IsDir(nullptr));
+}
+
+TEST(FileOpsText, WriteReplacesTheFileKeepingItsMode) {
+  TempDir t;
+  t.File("menu.cfg", "old content that is longer");
+  chmod((t / "menu.cfg").c_str(), 0640);
+  EXPECT_EQ(SysIO::WriteTextUTF8FileFromDACSTR(t.Wide("menu.cfg").c_str(), DynamicString<char>("new")), 0);
+  EXPECT_EQ(ReadFile(t / "menu.cfg"), "new");
+  EXPECT_EQ(ModeOf(t / "menu.cfg"), 0640u);
+  EXPECT_EQ(List(t.path), std::vector<std::string>{"menu.cfg"});  // no temporary left behind
+  if (geteuid() == 0) {  // a privileged writer also keeps the owner
+    ASSERT_EQ(chown((t / "menu.cfg").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(SysIO::WriteTextUTF8FileFromDACSTR(t.Wide("menu.cfg").c_str(), DynamicString<char>("again")), 0);
+    struct stat st;
+    ASSERT_EQ(stat((t / "menu.cfg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(ReadFile(t / "menu.cfg"), "again");
+  }
+
+  // Empty texts (count 0 and count 1) create empty files.
+  EXPECT_EQ(SysIO::WriteTextUTF8FileFromDACSTR(t.Wide("a.txt").c_str(), DynamicString<char>()), 0);
+  EXPECT_EQ(SysIO::WriteTextUTF8FileFromDACSTR(t.Wide("b.txt").c_str(), DynamicString<char>("")), 0);
+  EXPECT_TRUE(Exists(t / "a.txt"));
+  EXPECT_EQ(ReadFile(t / "b.txt"), "");
+
+  // Through a link the file it names is rewritten; the link stays.
+  t.Dir("real");
+  t.File("real/target.cfg", "x");
+  t.Link("alias.cfg", t / "real/target.cfg");
+  EXPECT_EQ(SysIO::WriteTextUTF8FileFromDACSTR(t.Wide("alias.cfg").c_str(), DynamicString<char>("via link")), 0);
+  EXPECT_TRUE(IsLink(t / "alias.cfg"));
+  EXPECT_EQ(ReadFile(t / "real/target.cfg"), "via link");
+  EXPECT_EQ(List(t / "real"), std::vector<std::string>{"target.cfg"});
+}
+
+TEST(FileOpsText, WriteRefusalsTable) {
+  TempDir t;
+  t.Dir("folder");
+  ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0644), 0);
+  struct Case {
+    std::string path;
+    int code;
+  } cases[] = {
+      {t / "folder", 4},
+      {t / "fifo", 4},
+      {t / "missing/x.txt", 4},
+      {t / "folder/", 4},
+      {"", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(SysIO::WriteTextUTF8FileFromDACSTR(W(c.path).c_str(), DynamicString<char>("data")), c.code);
+  }
+  EXPECT_TRUE(SysIO::IsDir(t.Wide("folder").c_str()));
+  EXPECT_EQ(List(t / "folder").size(), 0u);
+  EXPECT_EQ(List(t.path), (std::vector<std::string>{"fifo", "folder"}));
+}
+
+// A small file system that fills up: the failed write keeps the old file and leaves nothing.
+class FileOpsFullDisk : public ::testing::Test {
+protected:
+  TempDir t;
+  std::string mnt;
+  bool mounted = false;
+  void SetUp() override {
+    mnt = t / "small";
+    t.Dir("small");
+    mounted = mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") == 0;
+    if (!mounted) GTEST_SKIP() << "cannot mount a small file system here";
+  }
+  void TearDown() override {
+    if (mounted) umount2(mnt.c_str(), MNT_DETACH);
+  }
+};
+
+TEST_F(FileOpsFullDisk, WriteAndCopyFailCleanly) {
+  WriteFile(mnt + "/Modeler 2020", "old menu");
+  const std::string big(300 * 1024, 'x');
+  EXPECT_EQ(SysIO::WriteTextUTF8FileFromDACSTR(W(mnt + "/Modeler 2020").c_str(), DynamicString<char>(big.c_str())), 6);
+  EXPECT_EQ(ReadFile(mnt + "/Modeler 2020"), "old menu");
+  EXPECT_EQ(List(mnt), std::vector<std::string>{"Modeler 2020"});
+
+  t.Dir("src");
+  t.File("src/a.txt", "small");
+  t.File("src/big.bin", big);
+  EXPECT_FALSE(SysIO::CpyFile(t.Wide("src/big.bin").c_str(), W(mnt + "/big.bin").c_str(), FileOvr_Overwrite));
+  EXPECT_EQ(List(mnt), std::vector<std::string>{"Modeler 2020"});
+
+  Recorder rec(t);
+  EXPECT_FALSE(SysIO::CpyDirContent(t.Wide("src").c_str(), W(mnt).c_str(), FileOvr_Overwrite, &rec));
+  EXPECT_EQ(rec.IndexOf("copy src/big.bin > small/big.bin"), -1);  // never reported as done
+  EXPECT_FALSE(Exists(mnt + "/big.bin"));
+  for (const std::string& name : List(mnt)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+TEST(FileOpsText, ReadOnlyFoldersGiveCleanFailures) {
+  TempDir t;
+  chmod(t.path.c_str(), 0755);
+  t.Dir("ro/sub");
+  t.File("ro/keep.txt", "keep");
+  t.File("ro/sub/x.txt", "x");
+  t.File("secret.txt", "secret");
+  chmod((t / "secret.txt").c_str(), 0600);
+  t.Dir("tree/locked");
+  t.File("tree/a.txt", "a");
+  t.File("tree/locked/b.txt", "b");
+  chmod((t / "tree").c_str(), 0777);
+  t.Dir("src");
+  t.File("src/new.txt", "new");
+  const bool root = geteuid() == 0;
+  if (!root) {
+    chmod((t / "secret.txt").c_str(), 0);
+    chmod((t / "ro").c_str(), 0555);
+    chmod((t / "tree/locked").c_str(), 0555);
+  }
+  const int failed = AsUnprivileged([&] {
+    int mask = 0;
+    DynamicString<char> text;
+    if (SysIO::ReadTextUTF8FileToDACSTR(t.Wide("secret.txt").c_str(), text) != 3) mask |= 1;
+    if (SysIO::WriteTextUTF8FileFromDACSTR(t.Wide("ro/keep.txt").c_str(), DynamicString<char>("changed")) != 4)
+      mask |= 2;
+    Recorder rec(t);
+    if (SysIO::DelDirRecursive(t.Wide("ro").c_str(), &rec) || !rec.lines.empty()) mask |= 4;
+    Recorder rec2(t);
+    if (SysIO::DelDirRecursive(t.Wide("tree").c_str(), &rec2) ||
+        rec2.lines != std::vector<std::string>{"del tree/a.txt"})
+      mask |= 8;
+    Recorder rec3(t);
+    if (SysIO::CpyDirContent(t.Wide("src").c_str(), t.Wide("ro").c_str(), FileOvr_Overwrite, &rec3) ||
+        !rec3.lines.empty())
+      mask |= 16;
+    if (SysIO::MakeDir(t.Wide("ro/new").c_str())) mask |= 32;
+    return mask;
+  });
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(ReadFile(t / "ro/keep.txt"), "keep");
+  EXPECT_EQ(List(t / "ro"), (std::vector<std::string>{"keep.txt", "sub"}));
+  EXPECT_EQ(ReadFile(t / "tree/locked/b.txt"), "b");
+  EXPECT_FALSE(Exists(t / "tree/a.txt"));
+  chmod((t / "ro").c_str(), 0755);
+  chmod((t / "tree/locked").c_str(), 0755);
+}
+
+// ---- single entries ----
+
+TEST(FileOpsEntries, MakeDirTable) {
+  TempDir t;
+  t.Dir("exists");
+  t.File("file", "f");
+  struct Case {
+    std::string path;
+    bool ok;
+  } cases[] = {
+      {t / "a/b/c", true},
+      {t / "exists", true},
+      {t / "exists/", true},
+      {t / "x//y", true},
+      {"/", true},
+      {t / "file", false},        // an existing file is no folder
+      {t / "file/below", false},  // nor can it hold one
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(SysIO::MakeDir(W(c.path).c_str()), c.ok);
+    if (c.ok) {
+      EXPECT_TRUE(SysIO::IsDir(W(c.path).c_str()));
+    }
+  }
+  EXPECT_EQ(ReadFile(t / "file"), "f");
+  EXPECT_TRUE(SysIO::DelDir(t.Wide("a/b/c").c_str()));
+  EXPECT_FALSE(SysIO::DelDir(t.Wide("a").c_str()));  // not empty
+  EXPECT_TRUE(SysIO::DelFile(t.Wide("file").c_str()));
+  EXPECT_FALSE(SysIO::DelFile(t.Wide("file").c_str()));
+}
+
+TEST(FileOpsEntries, CpyFileTable) {
+  TempDir t;
+  t.Dir("outside");
+  t.File("outside/victim", "victim");
+  t.File("src.txt", "source");
+  ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0644), 0);
+  t.Dir("folder");
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::string from, to;
+    e_FileOvrMode mode;
+    bool ok;
+    std::string expect;  // content of `to` afterwards
+  } cases[] = {
+      {"new file", [] {}, t / "src.txt", t / "new.txt", FileOvr_Overwrite, true, "source"},
+      {"overwrite", [&] { t.File("old.txt", "old"); }, t / "src.txt", t / "old.txt", FileOvr_Overwrite, true, "source"},
+      {"keep existing", [&] { t.File("kept.txt", "kept"); }, t / "src.txt", t / "kept.txt", FileOvr_Keep, true, "kept"},
+      {"keep missing", [] {}, t / "src.txt", t / "made.txt", FileOvr_Keep, true, "source"},
+      {"onto itself", [] {}, t / "src.txt", t / "src.txt", FileOvr_Overwrite, true, "source"},
+      {"onto a link to itself", [&] { t.Link("self", t / "src.txt"); }, t / "src.txt", t / "self", FileOvr_Overwrite,
+       true, "source"},
+      {"onto a link out of the tree", [&] { t.Link("out", t / "outside/victim"); }, t / "src.txt", t / "out",
+       FileOvr_Overwrite, true, "source"},
+      {"from a fifo", [] {}, t / "fifo", t / "f.txt", FileOvr_Overwrite, false, ""},
+      {"from nothing", [] {}, t / "none", t / "n.txt", FileOvr_Overwrite, false, ""},
+      {"onto a folder", [] {}, t / "src.txt", t / "folder", FileOvr_Overwrite, false, ""},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare();
+    EXPECT_EQ(SysIO::CpyFile(W(c.from).c_str(), W(c.to).c_str(), c.mode), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(ReadFile(c.to), c.expect);
+    }
+  }
+  EXPECT_EQ(ReadFile(t / "src.txt"), "source");
+  EXPECT_EQ(ReadFile(t / "outside/victim"), "victim");
+  EXPECT_FALSE(IsLink(t / "out"));  // replaced by the copy, not written through
+  EXPECT_EQ(List(t / "folder").size(), 0u);
+}
+
+// ---- scans ----
+
+class FileOpsScanTree : public ::testing::Test {
+protected:
+  TempDir t;
+  void SetUp() override {
+    t.Dir("root/sub/Y.app/inside");
+    t.Dir("root/X.app/Contents");
+    t.File("root/a.txt", "");
+    t.File("root/b.cfg", "");
+    t.File("root/sub/c.txt", "");
+    t.File("root/X.app/inner.txt", "");
+    t.File("root/sub/Y.app/y.txt", "");
+    t.Link("root/to_sub", "sub");
+    t.Link("root/loop", "loop");
+  }
+};
+
+TEST_F(FileOpsScanTree, FilesTable) {
+  struct Case {
+    const wchar_t* mask;
+    bool recursive;
+    std::set<std::string> expect;
+  } cases[] = {
+      {L"*.txt", false, {"root/a.txt"}},
+      {L"*.txt", true, {"root/a.txt", "root/sub/c.txt"}},  // never inside ".app", never through a link
+      {L"?.cfg", true, {"root/b.cfg"}},
+      {L"*", false, {"root/a.txt", "root/b.cfg", "root/to_sub", "root/loop"}},  // links count as files
+      {nullptr, false, {"root/a.txt", "root/b.cfg", "root/to_sub", "root/loop"}},
+      {L"*.none", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask ? U(c.mask) : "null");
+    Container<WFILE> files;
+    EXPECT_TRUE(SysIO::ScanFiles(files, t.Wide("root").c_str(), c.mask, c.recursive));
+    EXPECT_EQ(Paths(files, t), c.expect);
+  }
+  Container<WFILE> files;
+  EXPECT_TRUE(SysIO::ScanFiles(files, t.Wide("missing").c_str(), L"*", true));
+  EXPECT_EQ(files.count, 0);
+}
+
+TEST_F(FileOpsScanTree, DirectoriesTable) {
+  struct Case {
+    std::string folder;
+    const wchar_t* mask;
+    bool recursive;
+    std::set<std::string> expect;
+  } cases[] = {
+      {"root", L"*", false, {"root/sub", "root/X.app"}},
+      {"root", L"*", true, {"root/sub", "root/X.app", "root/sub/Y.app"}},  // ".app" listed, not entered
+      {"root", L"*.app", true, {"root/X.app", "root/sub/Y.app"}},
+      {"root/", L"s*", true, {"root/sub"}},  // no doubled "/"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder + " " + U(c.mask));
+    Container<WDIR> dirs;
+    EXPECT_TRUE(SysIO::ScanDirectories(dirs, t.Wide(c.folder).c_str(), c.mask, c.recursive));
+    EXPECT_EQ(Paths(dirs, t), c.expect);
+    for (WDIR* d : dirs) EXPECT_EQ(U(d->path).substr(U(d->path).rfind('/') + 1), U(d->name));
+  }
+}
+
+TEST(FileOpsScan, EntriesThatDoNotFitAreReportedNotSkipped) {
+  TempDir t;
+  // A chain of folders whose path comes close to the platform's limit.
+  int fd = open(t.path.c_str(), O_RDONLY | O_DIRECTORY);
+  std::string deep = t.path;
+  const std::string part(200, 'd');
+  while (deep.size() + 201 < 3900) {
+    ASSERT_EQ(mkdirat(fd, part.c_str(), 0755), 0);
+    const int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = next;
+    deep += "/" + part;
+  }
+  const std::string longName = std::string(250, 'f') + ".txt";
+  close(openat(fd, longName.c_str(), O_CREAT | O_WRONLY, 0644));
+  close(openat(fd, "short.txt", O_CREAT | O_WRONLY, 0644));
+  close(openat(fd, "bad\xFF.txt", O_CREAT | O_WRONLY, 0644));  // no UTF-8 name
+
+  Container<WFILE> files;
+  EXPECT_FALSE(SysIO::ScanFiles(files, W(deep).c_str(), L"*", false));
+  ASSERT_EQ(files.count, 1);
+  EXPECT_EQ(U(files[0]->path), deep + "/short.txt");
+
+  Container<WFILE> all;
+  EXPECT_FALSE(SysIO::ScanFiles(all, t.Wide().c_str(), L"*.txt", true));
+  EXPECT_EQ(all.count, 1);
+
+  TempDir dst;
+  EXPECT_FALSE(SysIO::CpyDirContent(W(deep).c_str(), dst.Wide().c_str(), FileOvr_Overwrite, nullptr));
+  unlinkat(fd, longName.c_str(), 0);
+  close(fd);
+}
+
+// ---- trees ----
+
+class FileOpsTrees : public ::testing::Test {
+protected:
+  TempDir t;
+  void SetUp() override {
+    t.Dir("src/sub/deeper");
+    t.Dir("src/empty");
+    t.File("src/a b.txt", "blank");
+    t.File("src/q\"uote's.txt", "quotes");
+    t.File("src/-dash.txt", "dash");
+    t.File("src/\xC3\xBCn\xC3\xAF \xF0\x9F\x98\x80.txt", "unicode");
+    t.File("src/sub/s.txt", "s");
+    t.File("src/sub/deeper/d.txt", "d");
+    t.Link("src/link", "sub/s.txt");
+    t.Dir("dst");
+  }
+};
+
+TEST_F(FileOpsTrees, CpyDirContentCopiesEverythingAndReportsEachEntry) {
+  Recorder rec(t);
+  ASSERT_TRUE(SysIO::CpyDirContent(t.Wide("src").c_str(), t.Wide("dst").c_str(), FileOvr_Overwrite, &rec));
+  const std::vector<std::string> expect = {
+      "copy src/-dash.txt > dst/-dash.txt",
+      "copy src/a b.txt > dst/a b.txt",
+      "copy src/link > dst/link",
+      "copy src/q\"uote's.txt > dst/q\"uote's.txt",
+      "copy src/sub/deeper/d.txt > dst/sub/deeper/d.txt",
+      "copy src/sub/s.txt > dst/sub/s.txt",
+      "copy src/\xC3\xBCn\xC3\xAF \xF0\x9F\x98\x80.txt > dst/\xC3\xBCn\xC3\xAF \xF0\x9F\x98\x80.txt",
+      "mkdir dst/empty",
+      "mkdir dst/sub",
+      "mkdir dst/sub/deeper",
+  };
+  EXPECT_EQ(rec.Sorted(), expect);
+  EXPECT_LT(rec.IndexOf("mkdir dst/sub"), rec.IndexOf("copy src/sub/s.txt > dst/sub/s.txt"));
+  EXPECT_EQ(ReadFile(t / "dst/a b.txt"), "blank");
+  EXPECT_EQ(ReadFile(t / "dst/\xC3\xBCn\xC3\xAF \xF0\x9F\x98\x80.txt"), "unicode");
+  EXPECT_EQ(ReadFile(t / "dst/sub/deeper/d.txt"), "d");
+  ASSERT_TRUE(IsLink(t / "dst/link"));  // copied as what it is
+  EXPECT_EQ(std::filesystem::read_symlink(t / "dst/link").string(), "sub/s.txt");
+
+  // Again, keeping existing files: nothing is created, so nothing is reported.
+  t.File("dst/a b.txt", "user edit");
+  Recorder keep(t);
+  ASSERT_TRUE(SysIO::CpyDirContent(t.Wide("src").c_str(), t.Wide("dst").c_str(), FileOvr_Keep, &keep));
+  EXPECT_TRUE(keep.lines.empty());
+  EXPECT_EQ(ReadFile(t / "dst/a b.txt"), "user edit");
+
+  // Overwriting: every file again, no folder.
+  Recorder over(t);
+  ASSERT_TRUE(SysIO::CpyDirContent(t.Wide("src").c_str(), t.Wide("dst").c_str(), FileOvr_Overwrite, &over));
+  EXPECT_EQ(over.lines.size(), 7u);
+  EXPECT_EQ(ReadFile(t / "dst/a b.txt"), "blank");
+
+  // Onto itself: nothing changes and nothing is reported.
+  Recorder self(t);
+  EXPECT_TRUE(SysIO::CpyDirContent(t.Wide("src").c_str(), t.Wide("src").c_str(), FileOvr_Overwrite, &self));
+  EXPECT_TRUE(self.lines.empty());
+  EXPECT_EQ(ReadFile(t / "src/sub/s.txt"), "s");
+}
+
+TEST_F(FileOpsTrees, CpyDirContentStaysInsideItsTrees) {
+  t.Dir("outside");
+  t.Link("dst/sub", t / "outside");  // a link where the copy needs a folder
+  Recorder rec(t);
+  EXPECT_FALSE(SysIO::CpyDirContent(t.Wide("src").c_str(), t.Wide("dst").c_str(), FileOvr_Overwrite, &rec));
+  EXPECT_EQ(List(t / "outside").size(), 0u);
+  EXPECT_EQ(rec.IndexOf("mkdir dst/sub"), -1);
+
+  // A destination inside the source would copy into itself without end.
+  Recorder inner(t);
+  EXPECT_FALSE(SysIO::CpyDirContent(t.Wide("src").c_str(), t.Wide("src/sub").c_str(), FileOvr_Overwrite, &inner));
+  EXPECT_TRUE(inner.lines.empty());
+  EXPECT_EQ(List(t / "src/sub"), (std::vector<std::string>{"deeper", "s.txt"}));
+
+  // A source that does not exist copies nothing.
+  EXPECT_TRUE(SysIO::CpyDirContent(t.Wide("none").c_str(), t.Wide("dst").c_str(), FileOvr_Overwrite, nullptr));
+}
+
+TEST_F(FileOpsTrees, DelDirContentBySrcRemovesOnlyTheSourcesFiles) {
+  ASSERT_TRUE(SysIO::CpyDirContent(t.Wide("src").c_str(), t.Wide("dst").c_str(), FileOvr_Overwrite, nullptr));
+  t.File("dst/user.txt", "mine");
+  t.File("dst/sub/deeper/user.txt", "mine too");
+  struct Case {
+    bool removeFolders;
+    std::vector<std::string> left;
+  } cases[] = {
+      {false, {"empty", "sub", "user.txt"}},
+      {true, {"sub", "user.txt"}},  // "sub" still holds a user's file below it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removeFolders);
+    ASSERT_TRUE(SysIO::CpyDirContent(t.Wide("src").c_str(), t.Wide("dst").c_str(), FileOvr_Overwrite, nullptr));
+    Recorder rec(t);
+    EXPECT_TRUE(SysIO::DelDirContentBySrc(t.Wide("src").c_str(), t.Wide("dst").c_str(), c.removeFolders, &rec));
+    EXPECT_EQ(List(t / "dst"), c.left);
+    EXPECT_EQ(List(t / "dst/sub/deeper"), std::vector<std::string>{"user.txt"});
+    EXPECT_FALSE(Exists(t / "dst/sub/s.txt"));
+    EXPECT_NE(rec.IndexOf("del dst/sub/deeper/d.txt"), -1);
+    EXPECT_NE(rec.IndexOf("del dst/link"), -1);
+    EXPECT_EQ(rec.IndexOf("del dst/sub"), -1);  // it could not be removed
+    EXPECT_EQ(rec.IndexOf("del dst/empty") != -1, c.removeFolders);
+  }
+  EXPECT_EQ(ReadFile(t / "src/sub/s.txt"), "s");
+}
+
+TEST_F(FileOpsTrees, DelDirContentBySrcNeverEntersALink) {
+  t.Dir("outside/deeper");
+  t.File("outside/s.txt", "not yours");
+  t.File("outside/deeper/d.txt", "not yours");
+  t.Link("dst/sub", t / "outside");
+  Recorder keep(t);
+  EXPECT_TRUE(SysIO::DelDirContentBySrc(t.Wide("src").c_str(), t.Wide("dst").c_str(), false, &keep));
+  EXPECT_TRUE(IsLink(t / "dst/sub"));
+  Recorder remove(t);
+  EXPECT_TRUE(SysIO::DelDirContentBySrc(t.Wide("src").c_str(), t.Wide("dst").c_str(), true, &remove));
+  EXPECT_EQ(remove.lines, std::vector<std::string>{"del dst/sub"});
+  EXPECT_FALSE(Exists(t / "dst/sub"));
+  EXPECT_EQ(ReadFile(t / "outside/s.txt"), "not yours");
+  EXPECT_EQ(ReadFile(t / "outside/deeper/d.txt"), "not yours");
+}
+
+TEST_F(FileOpsTrees, DelDirRecursiveReportsEachEntryAfterRemovingIt) {
+  t.Dir("outside");
+  t.File("outside/keep.txt", "keep");
+  t.Link("src/sub/out", t / "outside");
+  t.Link("src/loop", "loop");
+  Recorder rec(t);
+  ASSERT_TRUE(SysIO::DelDirRecursive(t.Wide("src").c_str(), &rec));
+  EXPECT_FALSE(Exists(t / "src"));
+  EXPECT_EQ(ReadFile(t / "outside/keep.txt"), "keep");
+  EXPECT_EQ(rec.lines.size(), 13u);
+  EXPECT_EQ(rec.lines.back(), "del src");
+  EXPECT_LT(rec.IndexOf("del src/sub/deeper/d.txt"), rec.IndexOf("del src/sub/deeper"));
+  EXPECT_LT(rec.IndexOf("del src/sub/deeper"), rec.IndexOf("del src/sub"));
+  EXPECT_NE(rec.IndexOf("del src/sub/out"), -1);
+
+  // A link given as the folder is removed itself; what it names stays.
+  t.Link("alias", t / "outside");
+  Recorder alias(t);
+  EXPECT_TRUE(SysIO::DelDirRecursive(t.Wide("alias").c_str(), &alias));
+  EXPECT_EQ(alias.lines, std::vector<std::string>{"del alias"});
+  EXPECT_EQ(ReadFile(t / "outside/keep.txt"), "keep");
+}
+
+TEST(FileOpsRefusals, DelDirRecursiveRefusesDangerousFolders) {
+  TempDir t;
+  t.Dir("home/user/Library");
+  t.File("home/user/Library/prefs", "p");
+  ScopedEnv home("HOME", (t / "home/user").c_str());
+  t.Link("home_alias", t / "home/user");
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string parentOfTmp = t.path.substr(0, t.path.rfind('/'));
+  const std::string cases[] = {
+      "",
+      "relative/folder",
+      "/",
+      "//",
+      "/tmp/..",
+      t / "home/user",
+      t / "home/user/",
+      t / "home/user/.",
+      t / "home",       // above the home folder
+      t.path,           // further above
+      t / "home_alias",  // the home folder through a link
+  };
+  for (const std::string& c : cases) {
+    SCOPED_TRACE(c);
+    Recorder rec(t);
+    EXPECT_FALSE(SysIO::DelDirRecursive(W(c).c_str(), &rec));
+    EXPECT_TRUE(rec.lines.empty());
+  }
+  EXPECT_FALSE(SysIO::DelDirRecursive(nullptr, nullptr));
+  EXPECT_EQ(ReadFile(t / "home/user/Library/prefs"), "p");
+  EXPECT_TRUE(IsLink(t / "home_alias"));
+  EXPECT_TRUE(SysIO::DelDirRecursive(t.Wide("home/user/Library").c_str(), nullptr));
+}
+
+// ---- programs ----
+
+const char* const kRecorder =
+    "#!/bin/sh\n"
+    "out=\"$VORNA_TEST_RECORD\"\n"
+    "{ printf '%s\\n' \"$0\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > \"$out.part\"\n"
+    "mv \"$out.part\" \"$out\"\n";
+
+std::string Plist(const std::string& executable) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+         "<plist version=\"1.0\">\n<dict>\n"
+         "\t<key>CFBundleIdentifier</key>\n\t<string>com.newtek.LightWave.Modeler</string>\n"
+         "\t<key>CFBundleExecutable</key>\n\t<string>" +
+         executable + "</string>\n</dict>\n</plist>\n";
+}
+
+void MakeProgram(const std::string& path) {
+  WriteFile(path, kRecorder);
+  chmod(path.c_str(), 0755);
+}
+
+void MakeBundle(const TempDir& t, const std::string& bundle, const std::string& plist) {
+  t.Dir(bundle + "/Contents/MacOS");
+  if (!plist.empty()) t.File(bundle + "/Contents/Info.plist", plist);
+  MakeProgram(t / (bundle + "/Contents/MacOS/Modeler"));
+}
+
+TEST(FileOpsPrograms, ExecuteTable) {
+  TempDir t;
+  const std::string quoted = "My \"Light\" 'Wave' -x.app";
+  MakeBundle(t, quoted, Plist("Modeler"));
+  MakeBundle(t, "Escape.app", Plist("../../../../bin/sh"));
+  MakeBundle(t, "NoPlist.app", "");
+  MakeBundle(t, "Binary.app", std::string("bplist00\xD1\x01\x02", 11));
+  MakeProgram(t / "-tool");
+  t.Dir("bin");
+  MakeProgram(t / "bin/xdg-open");  // documents go to the default program
+  t.File("notes.txt", "a document");
+  t.File("-doc.txt", "a document");
+  const std::string pathVar = t / "bin" + ":" + std::getenv("PATH");
+  ScopedEnv path("PATH", pathVar.c_str());
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(t.path.c_str()), 0);
+  struct Case {
+    std::string target;
+    const wchar_t* args;
+    bool ok;
+    std::string record;
+  } cases[] = {
+      {t / quoted, L"-drop -window_pos 10 20", true,
+       t / (quoted + "/Contents/MacOS/Modeler") + "\n[-drop]\n[-window_pos]\n[10]\n[20]\n"},
+      {t / quoted, L"", true, t / (quoted + "/Contents/MacOS/Modeler") + "\n"},
+      {t / "-tool", L"  two   words ", true, t / "-tool" + "\n[two]\n[words]\n"},
+      {t / "-tool", L"$(touch pwned) ;rm", true, t / "-tool" + "\n[$(touch]\n[pwned)]\n[;rm]\n"},
+      {t / "notes.txt", L"not passed", true, t / "bin/xdg-open" + "\n[" + t / "notes.txt" + "]\n"},
+      {"-doc.txt", L"", true, t / "bin/xdg-open" + "\n[./-doc.txt]\n"},  // never read as an option
+      {t / "Escape.app", L"", false, ""},
+      {t / "NoPlist.app", L"", false, ""},
+      {t / "Binary.app", L"", false, ""},
+      {t / "missing.app", L"", false, ""},
+      {"", L"", false, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::string record = t / ("record" + std::to_string(n++));
+    ScopedEnv env("VORNA_TEST_RECORD", record.c_str());
+    EXPECT_EQ(SysIO::Execute(Path<wchar_t>(W(c.target).c_str()), DynamicString<wchar_t>(c.args), true), c.ok);
+    if (!c.ok) continue;
+    ASSERT_TRUE(WaitForFile(record));
+    EXPECT_EQ(ReadFile(record), c.record);
+  }
+  EXPECT_FALSE(Exists(t / "pwned"));
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
+TEST(FileOpsPrograms, PlistStringTable) {
+  const std::string head = "<?xml version=\"1.0\"?><plist><dict>";
+  struct Case {
+    std::string text;
+    bool ok;
+    std::string value;
+  } cases[] = {
+      {head + "<key>K</key><string>v</string></dict></plist>", true, "v"},
+      {head + "<key>Other</key><string>x</string><key>K</key>\n <string>a&amp;b&#x41;&#66;&lt;</string>", true,
+       "a&bAB<"},
+      {head + "<key>K</key><string>caf&#xE9;</string>", true, "caf\xC3\xA9"},
+      {head + "<key>K</key><string></string>", false, ""},
+      {head + "<key>K</key><integer>1</integer>", false, ""},
+      {head + "<key>K</key><string>a&#0;b</string>", false, ""},
+      {head + "<key>K</key><string>a&bogus;</string>", false, ""},
+      {head + "<key>K</key><string>open", false, ""},
+      {head + "<key>Missing</key><string>x</string>", false, ""},
+      {"bplist00<key>K</key><string>v</string>", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    DynamicString<char> value("before");
+    EXPECT_EQ(PlistXmlString(c.text.data(), c.text.size(), "K", value), c.ok);
+    EXPECT_STREQ(value.data, c.ok ? c.value.c_str() : "before");
+  }
+}
+
+TEST(FileOpsPrograms, CurrentExeIsTheEnclosingBundle) {
+  Path<wchar_t> p(L"unchanged");
+  EXPECT_FALSE(SysIO::PathToCurrentExe(p));  // the test program lies in no ".app" folder
+  EXPECT_EQ(std::wstring(p.data), L"unchanged");
+
+  TempDir t;
+  const std::string bundle = t / "Install Dir/VORNA Installer.app";
+  t.Dir("Install Dir/VORNA Installer.app/Contents/MacOS");
+  const std::string exe = bundle + "/Contents/MacOS/vorna";
+  std::filesystem::copy_file(std::filesystem::read_symlink("/proc/self/exe"), exe);
+  chmod(exe.c_str(), 0755);
+  const std::string out = t / "answer";
+  ScopedEnv probe("VORNA_TEST_EXE_PROBE", out.c_str());
+  Spawn run;
+  run.Add(exe.c_str());
+  ASSERT_EQ(run.Run(exe.c_str(), nullptr), 0);
+  EXPECT_EQ(ReadFile(out), bundle);
+}
+
+}  // namespace
