@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libglew-dev libglfw3-dev liblodepng-dev libgl1-mesa-dri xvfb xauth
-  libplist-dev
+  libplist-dev libcurl4-openssl-dev
 )
 
 missing=()

@@ -4,9 +4,10 @@
 //   e_FileFilter, e_FileOvrMode, e_Key      plain enumerations of the interface
 //   WFILE, WDIR                             fixed-size records of a folder scan
 //   SysIOInfoCallback                       report of every entry created or deleted
-//   SysIO                                   dialogs, platform names and units (virtual), per-user
-//                                           folders, file queries, whole text files, single
-//                                           entries, scans and trees, programs (static)
+//   SysIO                                   dialogs, platform names and units, the embedded
+//                                           Web (virtual), per-user folders, file queries,
+//                                           whole text files, single entries, scans and
+//                                           trees, programs (static)
 //   ExecutePythonScript                     not supported here
 //
 // The process holds one object, in the global `sys` (WSysIO.h). Every static operation may run
@@ -22,6 +23,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Path.h"
 #include "k_Shared_Class/_KTL_/Geometry/ColorVec.h"
 #include "k_Shared_Class/_KTL_/Geometry/Vec3.h"
+#include "k_Shared_Class/system/Web/Web.h"
 
 // File type of a file dialog; values above 5 are allowed and have no mask.
 enum e_FileFilter : int {
@@ -85,6 +87,8 @@ enum e_FileResult : int {
 
 class SysIO {
 public:
+  Web web;
+
   virtual ~SysIO() = default;
 
   // ---- dialogs (main thread only) ----
@@ -115,6 +119,9 @@ public:
   virtual double PlatfVersion() = 0;
   virtual DynamicString<wchar_t> PlatfFullName() = 0;
   virtual DynamicString<wchar_t> PlatfShortName() = 0;
+  // The browser launch and the web reads.
+  virtual const Web& GetWeb() const { return web; }
+  virtual Web& GetWebM() { return web; }
 
   // "ver", the whole part of SoftwareVersion() and its first decimal digit: "ver5.5".
   DynamicString<wchar_t> SoftwareVersionDirName();
