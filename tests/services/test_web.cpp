@@ -298,6 +298,7 @@ TEST(WebRead, ConcurrentReadsEachGetTheirOwnContent) {
   std::string outs[kThreads];
   bool oks[kThreads] = {};
   std::vector<std::thread> threads;
+  sys.ObjDefer();  // made once on the main thread, as the application base does
   for (int i = 0; i < kThreads; ++i)
     threads.emplace_back([&, i] { oks[i] = Read(server.Url("/t" + std::to_string(i)), outs[i]); });
   for (std::thread& t : threads) t.join();
