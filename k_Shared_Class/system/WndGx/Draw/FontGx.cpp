@@ -1,0 +1,445 @@
+#include "k_Shared_Class/system/WndGx/Draw/FontGx.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Growth step of the vertex list: the quads of 100 glyphs.
+constexpr s32 kVertexStep = 600;
+
+// Bounded little-endian reads out of a blob.
+struct BlobReader {
+  const void* data;
+  unsigned size;
+  unsigned pos = 0;
+
+  bool Bytes(void* out, unsigned n) { return FontGx::ReadNextMem(out, data, size, pos, n); }
+  bool Skip(unsigned n) {
+    if (n > size - pos) return false;
+    pos += n;
+    return true;
+  }
+  bool U8(u32& v) {
+    u8 b[1];
+    if (!Bytes(b, 1)) return false;
+    v = b[0];
+    return true;
+  }
+  bool U16(u32& v) {
+    u8 b[2];
+    if (!Bytes(b, 2)) return false;
+    v = static_cast<u32>(b[0]) | (static_cast<u32>(b[1]) << 8);
+    return true;
+  }
+  bool U32(u32& v) {
+    u8 b[4];
+    if (!Bytes(b, 4)) return false;
+    v = static_cast<u32>(b[0]) | (static_cast<u32>(b[1]) << 8) | (static_cast<u32>(b[2]) << 16) |
+        (static_cast<u32>(b[3]) << 24);
+    return true;
+  }
+  bool S32(s32& v) {
+    u32 u;
+    if (!U32(u)) return false;
+    std::memcpy(&v, &u, 4);
+    return true;
+  }
+  bool F32(float& v) {
+    u32 u;
+    if (!U32(u)) return false;
+    std::memcpy(&v, &u, 4);
+    return true;
+  }
+  // A metric stored as u32; refused when it does not fit an int32.
+  bool Metric(s32& v) {
+    u32 u;
+    if (!U32(u) || u > static_cast<u32>(INT_MAX)) return false;
+    v = static_cast<s32>(u);
+    return true;
+  }
+};
+
+u32 WhiteWithAlpha(u32 alpha) { return (alpha << 24) | 0x00FFFFFFu; }
+
+// A texture coordinate pair that is finite, within the atlas and not running backwards.
+bool CoordsValid(float first, float last) {
+  return std::isfinite(first) && std::isfinite(last) && first >= 0 && last <= 1 && first <= last;
+}
+
+int ClampToInt(s64 v) {
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+// Layout of a text walked character by character, as the measuring rules count it.
+struct ExtentWalk {
+  s64 height;
+  s64 line = 0;
+  s64 widest = 0;
+
+  // The state after character c.
+  ExtentWalk After(const FontGx& font, wchar_t c) const {
+    ExtentWalk next = *this;
+    if (FontGx::IsLineBreak(c)) {
+      next.height += font.lineStep;
+      next.line = 0;
+      return next;
+    }
+    if (next.line > 0) next.line += font.charSpacing;
+    next.line += font.Glyph(c).width;
+    if (next.line > next.widest) next.widest = next.line;
+    return next;
+  }
+};
+
+}  // namespace
+
+FontGx::FontGx() {
+  glyphs = static_cast<s_Character*>(std::calloc(kGlyphCount, sizeof(s_Character)));
+  material.Reset(MaterialGx::MakeNew());
+}
+
+FontGx::~FontGx() {
+  if (material) material->texture = nullptr;
+  std::free(pixels);
+  std::free(glyphs);
+}
+
+bool FontGx::ReadNextMem(void* out, const void* data, unsigned size, unsigned& pos, unsigned n) {
+  if (!data || pos > size || n > size - pos) return false;
+  std::memcpy(out, static_cast<const u8*>(data) + pos, n);
+  pos += n;
+  return true;
+}
+
+bool FontGx::ReadFromMemory(const void* data, unsigned size) {
+  if (!data) return false;
+  BlobReader in{data, size};
+  u8 magic[4];
+  u32 version = 0, w = 0, h = 0;
+  if (!in.Bytes(magic, 4) || std::memcmp(magic, "BMFX", 4) != 0) return false;
+  if (!in.U32(version) || version < 3 || version > 6) return false;
+  if (!in.U32(w) || !in.U32(h) || w < 1 || w > kMaxTextureSide || h < 1 || h > kMaxTextureSide) return false;
+  const u64 atlasCount = static_cast<u64>(w) * h;
+
+  // Header and the place of the pixel block; nothing is decoded before the whole blob
+  // has been checked.
+  s32 newLineHeight = 0, newSpacing = 0, newLineStep = 0, newReserved = 0;
+  u32 format = 0;          // versions 5 and 6: 0 ARGB, 1 to 3 packed, others no block
+  bool argbWords = false;  // versions 3 and 4
+  u64 stored = 0;          // pixels the block holds
+  u64 blockBytes = 0;
+  if (version <= 4) {
+    u32 flags = 0;
+    if (!in.U32(flags) || !in.Metric(newLineHeight) || !in.Metric(newSpacing) || !in.Metric(newLineStep))
+      return false;
+    argbWords = (flags & 1) != 0;
+    stored = atlasCount;
+    blockBytes = atlasCount * (argbWords ? 4 : 1);
+  } else {
+    u32 n = 0;
+    if (!in.U8(format) || !in.Metric(newLineHeight) || !in.Metric(newSpacing) || !in.Metric(newLineStep))
+      return false;
+    if (version == 6 && !in.S32(newReserved)) return false;
+    if (!in.U32(n) || n > atlasCount) return false;
+    stored = n;
+    switch (format) {
+      case 0: blockBytes = stored * 4; break;
+      case 1: blockBytes = (stored + 7) / 8; break;
+      case 2: blockBytes = (stored * 2 + 7) / 8; break;
+      case 3: blockBytes = (stored * 4 + 7) / 8; break;
+      default: stored = 0; blockBytes = 0; break;
+    }
+  }
+  if (blockBytes > size - in.pos) return false;
+  const unsigned blockPos = in.pos;
+  in.pos += static_cast<unsigned>(blockBytes);
+
+  // Glyph records into a fresh table, each checked against the atlas.
+  s_Character* table = static_cast<s_Character*>(std::calloc(kGlyphCount, sizeof(s_Character)));
+  if (!table) return false;
+  bool ok = true;
+  u32 count = 0;
+  if (version <= 4)
+    ok = in.U32(count) && count <= static_cast<u32>(kGlyphCount);
+  else
+    ok = in.U16(count);
+  for (u32 i = 0; ok && i < count; ++i) {
+    s_Character g{};
+    u32 code = 0;
+    if (version <= 4) {
+      ok = in.U32(code) && code <= 0xFFFF && in.F32(g.uFirst) && in.F32(g.vFirst) && in.F32(g.uLast) &&
+           in.F32(g.vLast) && in.S32(g.yOffset) && in.S32(g.width) && in.S32(g.height) &&
+           (version == 3 || in.Skip(16));
+      // Finite coordinates, not running backwards, and a size that fits the atlas from the
+      // first texel on.
+      ok = ok && CoordsValid(g.uFirst, g.uLast) && CoordsValid(g.vFirst, g.vLast) && g.width >= 0 &&
+           g.height >= 0 && static_cast<s64>(static_cast<float>(w) * g.uFirst) + g.width <= static_cast<s64>(w) &&
+           static_cast<s64>(static_cast<float>(h) * g.vFirst) + g.height <= static_cast<s64>(h);
+    } else {
+      u32 x0 = 0, y0 = 0, x1 = 0, y1 = 0, yOffset = 0;
+      ok = in.U16(code) && in.U16(x0) && in.U16(y0) && in.U16(x1) && in.U16(y1) && in.U16(yOffset);
+      ok = ok && x0 <= x1 && x1 < w && y0 <= y1 && y1 < h;
+      if (ok) {
+        g.uFirst = static_cast<float>((x0 + 0.5) / w);
+        g.vFirst = static_cast<float>((y0 + 0.5) / h);
+        g.uLast = static_cast<float>((x1 + 0.5) / w);
+        g.vLast = static_cast<float>((y1 + 0.5) / h);
+        g.width = static_cast<s32>(x1 - x0 + 1);
+        g.height = static_cast<s32>(y1 - y0 + 1);
+        g.yOffset = static_cast<s32>(yOffset);
+      }
+    }
+    if (ok) {
+      g.present = true;
+      table[code] = g;
+    }
+  }
+
+  // Fallback: '?' when defined, otherwise the lowest defined code; none fails the read.
+  s32 fallback = -1;
+  if (ok) {
+    if (table[static_cast<u32>('?')].present) {
+      fallback = '?';
+    } else {
+      for (s32 c = 0; c < kGlyphCount && fallback < 0; ++c)
+        if (table[c].present) fallback = c;
+    }
+    ok = fallback >= 0;
+  }
+  if (!ok) {
+    std::free(table);
+    return false;
+  }
+  for (s32 c = 0; c < kGlyphCount; ++c) {
+    if (table[c].present) continue;
+    table[c] = table[fallback];
+    table[c].present = false;
+  }
+
+  // The atlas: the block's pixels from the first one on, the rest transparent.
+  u32* atlas = static_cast<u32*>(std::calloc(static_cast<size_t>(atlasCount), sizeof(u32)));
+  if (!atlas) {
+    std::free(table);
+    return false;
+  }
+  const u8* block = static_cast<const u8*>(data) + blockPos;
+  if (version <= 4) {
+    for (u64 i = 0; i < stored; ++i) {
+      if (argbWords)
+        atlas[i] = static_cast<u32>(block[4 * i]) | (static_cast<u32>(block[4 * i + 1]) << 8) |
+                   (static_cast<u32>(block[4 * i + 2]) << 16) | (static_cast<u32>(block[4 * i + 3]) << 24);
+      else
+        atlas[i] = WhiteWithAlpha(block[i]);
+    }
+  } else {
+    for (u64 i = 0; i < stored; ++i) {
+      switch (format) {
+        case 0:
+          atlas[i] = static_cast<u32>(block[4 * i]) | (static_cast<u32>(block[4 * i + 1]) << 8) |
+                     (static_cast<u32>(block[4 * i + 2]) << 16) | (static_cast<u32>(block[4 * i + 3]) << 24);
+          break;
+        case 1: atlas[i] = WhiteWithAlpha(((block[i / 8] >> (i % 8)) & 1) ? 255 : 0); break;
+        case 2: atlas[i] = WhiteWithAlpha(((block[i / 4] >> (2 * (i % 4))) & 3) * 0x55); break;
+        case 3: atlas[i] = WhiteWithAlpha(((block[i / 2] >> (4 * (i % 2))) & 15) * 0x11); break;
+        default: break;
+      }
+    }
+  }
+
+  // Commit.
+  std::free(pixels);
+  std::free(glyphs);
+  pixels = atlas;
+  glyphs = table;
+  texW = static_cast<s32>(w);
+  texH = static_cast<s32>(h);
+  lineHeight = newLineHeight;
+  charSpacing = newSpacing;
+  lineStep = newLineStep;
+  reserved = newReserved;
+  return true;
+}
+
+bool FontGx::CreateTexture() {
+  if (!pixels) return false;
+  if (!texture) texture.Reset(TextureGx::MakeNew());
+  const bool ok = texture->Create32bitARGB(static_cast<unsigned>(texW), static_cast<unsigned>(texH), pixels);
+  material->texture = texture.object;
+  return ok;
+}
+
+bool FontGx::InitFromMemory(const void* data, unsigned size) {
+  if (!ReadFromMemory(data, size)) return false;
+  return CreateTexture();
+}
+
+const FontGx::s_Character& FontGx::Glyph(wchar_t c) const {
+  static const s_Character none{};
+  return glyphs ? glyphs[static_cast<u32>(c) & 0xFFFF] : none;
+}
+
+void FontGx::GetTextExtent(const wchar_t* text, int* width, int* height, int maxChars) const {
+  ExtentWalk walk{0};
+  if (text && text[0]) {
+    walk.height = lineHeight;
+    if (maxChars == -1 || maxChars > 0)
+      for (s64 i = 0; text[i] && (maxChars == -1 || i < maxChars); ++i) walk = walk.After(*this, text[i]);
+  }
+  if (width) *width = ClampToInt(walk.widest);
+  if (height) *height = ClampToInt(walk.height);
+}
+
+int FontGx::CalcCharsThatFit(const wchar_t* text, int maxWidth, int maxHeight, int maxChars) const {
+  if (!text || !text[0] || maxHeight < lineHeight || maxChars == 0 || maxChars < -1) return 0;
+  ExtentWalk walk{lineHeight};
+  int fit = 0;
+  for (; text[fit] && (maxChars == -1 || fit < maxChars) && fit < INT_MAX; ++fit) {
+    const ExtentWalk next = walk.After(*this, text[fit]);
+    if (next.height > maxHeight || next.widest > maxWidth) break;
+    walk = next;
+  }
+  return fit;
+}
+
+void FontGx::CalculateLeftTopPositionRect(int x0, int y0, int x1, int y1, const wchar_t* text, e_LRC alignX,
+                                          e_DUC alignY, s64& x, s64& y) const {
+  const s64 minX = x0 < x1 ? x0 : x1, maxX = x0 < x1 ? x1 : x0;
+  const s64 minY = y0 < y1 ? y0 : y1, maxY = y0 < y1 ? y1 : y0;
+  x = minX;
+  y = minY;
+  if (alignX == LRC_Left && alignY == DUC_Top) return;
+  int w = 0, h = 0;
+  GetTextExtent(text, &w, &h, -1);
+  if (alignX == LRC_Centre)
+    x = (minX + maxX - w) / 2;
+  else if (alignX == LRC_Right)
+    x = maxX - w;
+  if (alignY == DUC_Centre)
+    y = (minY + maxY - h) / 2;
+  else if (alignY == DUC_Bottom)
+    y = maxY - h;
+}
+
+void FontGx::CalculateLeftTopPositionPivot(int x, int y, int w, int h, e_LRC alignX, e_DUC alignY, s64& outX,
+                                           s64& outY) {
+  outX = x;
+  outY = y;
+  if (alignX == LRC_Centre)
+    outX = static_cast<s64>(x) - w / 2;
+  else if (alignX == LRC_Right)
+    outX = static_cast<s64>(x) - w;
+  if (alignY == DUC_Centre)
+    outY = static_cast<s64>(y) - h / 2;
+  else if (alignY == DUC_Bottom)
+    outY = static_cast<s64>(y) - h;
+}
+
+bool FontGx::Draw(int x0, int y0, int x1, int y1, unsigned colour, const wchar_t* text, e_LRC alignX, e_DUC alignY,
+                  float z) {
+  if (!text) return false;
+  s64 x = 0, y = 0;
+  CalculateLeftTopPositionRect(x0, y0, x1, y1, text, alignX, alignY, x, y);
+  return DrawToMemory(x, y, x0 < x1 ? x0 : x1, y0 < y1 ? y0 : y1, x0 < x1 ? x1 : x0, y0 < y1 ? y1 : y0, colour,
+                      text, z);
+}
+
+bool FontGx::Draw(int x, int y, unsigned colour, const wchar_t* text, e_LRC alignX, e_DUC alignY, float z) {
+  if (!text) return false;
+  int w = 0, h = 0;
+  GetTextExtent(text, &w, &h, -1);
+  s64 sx = 0, sy = 0;
+  CalculateLeftTopPositionPivot(x, y, w, h, alignX, alignY, sx, sy);
+  return DrawToMemory(sx, sy, sx, sy, sx + w, sy + h, colour, text, z);
+}
+
+bool FontGx::Draw(unsigned* bitmap, int bmpW, int bmpH, int x0, int y0, int x1, int y1, unsigned,
+                  const wchar_t* text, e_LRC alignX, e_DUC alignY) const {
+  if (!bitmap || bmpW <= 0 || bmpH <= 0 || !text) return false;
+  s64 x = 0, y = 0;
+  CalculateLeftTopPositionRect(x0, y0, x1, y1, text, alignX, alignY, x, y);
+  return DrawToMemoryBitmap(bitmap, bmpW, bmpH, x, y, x0 < x1 ? x0 : x1, y0 < y1 ? y0 : y1, x0 < x1 ? x1 : x0,
+                            y0 < y1 ? y1 : y0, text);
+}
+
+bool FontGx::DrawToMemory(s64 startX, s64 startY, s64 cx0, s64 cy0, s64 cx1, s64 cy1, unsigned colour,
+                          const wchar_t* text, float z) {
+  bool drawn = false;
+  s64 x = startX, lineY = startY;
+  for (const wchar_t* p = text; *p; ++p) {
+    if (IsLineBreak(*p)) {
+      x = startX;
+      lineY += lineStep;
+      continue;
+    }
+    const s_Character& g = Glyph(*p);
+    const s64 r = lineY + g.yOffset;
+    if (x >= cx0 && x + g.width <= cx1 && r <= cy1 && r + g.height >= cy0) {
+      // Mirrored within the clip rectangle: layout rows run down, window rows up.
+      const s64 top = cy0 + cy1 - r;
+      FillQuad(static_cast<float>(x), static_cast<float>(top), static_cast<float>(x + g.width),
+               static_cast<float>(top - g.height), g, colour, z);
+      drawn = true;
+    }
+    x += g.width + charSpacing;
+  }
+  return drawn;
+}
+
+bool FontGx::DrawToMemoryBitmap(unsigned* bitmap, int bmpW, int bmpH, s64 startX, s64 startY, s64 cx0, s64 cy0,
+                                s64 cx1, s64 cy1, const wchar_t* text) const {
+  bool drawn = false;
+  s64 x = startX, lineY = startY;
+  for (const wchar_t* p = text; *p; ++p) {
+    if (IsLineBreak(*p)) {
+      x = startX;
+      lineY += lineStep;
+      continue;
+    }
+    const s_Character& g = Glyph(*p);
+    const s64 r = lineY + g.yOffset;
+    if (x >= cx0 && r >= cy0 && x + g.width <= cx1 && r + g.height <= cy1) {
+      FillQuadToMemoryBitmap(bitmap, bmpW, bmpH, x, r, g);
+      drawn = true;
+    }
+    x += g.width + charSpacing;
+  }
+  return drawn;
+}
+
+void FontGx::FillQuad(float left, float top, float right, float bottom, const s_Character& g, unsigned colour,
+                      float z) {
+  const s_GxVert_PosColUV quad[6] = {
+      {left, top, z, colour, g.uFirst, g.vFirst},     {right, bottom, z, colour, g.uLast, g.vLast},
+      {right, top, z, colour, g.uLast, g.vFirst},     {left, top, z, colour, g.uFirst, g.vFirst},
+      {left, bottom, z, colour, g.uFirst, g.vLast},   {right, bottom, z, colour, g.uLast, g.vLast},
+  };
+  for (const s_GxVert_PosColUV& v : quad) vertices.Add(v, kVertexStep);
+}
+
+void FontGx::FillQuadToMemoryBitmap(unsigned* bitmap, int bmpW, int bmpH, s64 x, s64 top,
+                                    const s_Character& g) const {
+  if (!pixels) return;
+  const s64 tx0 = static_cast<s64>(static_cast<float>(texW) * g.uFirst);
+  const s64 ty0 = static_cast<s64>(static_cast<float>(texH) * g.vFirst);
+  for (s64 row = 0; row < g.height; ++row) {
+    const s64 by = top + row, ty = ty0 + row;
+    if (by < 0 || by >= bmpH || ty < 0 || ty >= texH) continue;
+    for (s64 col = 0; col < g.width; ++col) {
+      const s64 bx = x + col, tx = tx0 + col;
+      if (bx < 0 || bx >= bmpW || tx < 0 || tx >= texW) continue;
+      const u32 e = pixels[ty * texW + tx] >> 24;
+      u32& d = bitmap[by * bmpW + bx];
+      u32 out = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const u32 channel = (d >> shift) & 0xFF;
+        out |= (((channel * (256 - e) + 255 * e) >> 8) & 0xFF) << shift;
+      }
+      d = out;
+    }
+  }
+}

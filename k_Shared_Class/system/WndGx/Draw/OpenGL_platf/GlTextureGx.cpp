@@ -1,0 +1,133 @@
+#include "k_Shared_Class/system/WndGx/Draw/OpenGL_platf/GlTextureGx.h"
+
+#include <lodepng.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
+
+namespace {
+
+// The whole content of a regular, non-empty file in a malloc'd buffer; null on any failure.
+unsigned char* ReadWholeFile(const wchar_t* path, size_t& size) {
+  size = 0;
+  const Utf8 utf8(path);
+  FILE* f = std::fopen(utf8.text, "rb");
+  if (!f) return nullptr;
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+    std::fclose(f);
+    return nullptr;
+  }
+  const size_t want = static_cast<size_t>(st.st_size);
+  unsigned char* data = static_cast<unsigned char*>(std::malloc(want));
+  const size_t got = data ? std::fread(data, 1, want, f) : 0;
+  std::fclose(f);
+  if (got != want) {
+    std::free(data);
+    return nullptr;
+  }
+  size = want;
+  return data;
+}
+
+// Largest texture side accepted for a file: the context's limit, at most kMaxFileSide.
+unsigned FileSideLimit() {
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  if (maxSize <= 0) return 0;
+  const unsigned limit = static_cast<unsigned>(maxSize);
+  return limit < GlTextureGx::kMaxFileSide ? limit : GlTextureGx::kMaxFileSide;
+}
+
+}  // namespace
+
+GlTextureGx::~GlTextureGx() { Destroy(); }
+
+bool GlTextureGx::Create32bitARGB(unsigned w, unsigned h, const unsigned* pixels) {
+  if (w > static_cast<unsigned>(INT_MAX) || h > static_cast<unsigned>(INT_MAX)) return false;
+  GLDrainErrors();  // earlier errors are not this upload's
+  context.Capture();
+  GLuint fresh = 0;
+  glGenTextures(1, &fresh);
+  if (fresh == 0) return false;
+  glBindTexture(GL_TEXTURE_2D, fresh);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_BGRA,
+               GL_UNSIGNED_BYTE, pixels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  if (GLDrainErrors()) {
+    glDeleteTextures(1, &fresh);
+    return false;
+  }
+  Adopt(fresh, static_cast<int>(w), static_cast<int>(h));
+  return true;
+}
+
+bool GlTextureGx::CreateFromFile(const wchar_t* path) {
+  if (!path) return false;
+  size_t size = 0;
+  unsigned char* file = ReadWholeFile(path, size);
+  if (!file) return false;
+
+  // The header alone says how large the decoded picture would be.
+  unsigned w = 0, h = 0;
+  LodePNGState state;
+  lodepng_state_init(&state);
+  unsigned error = lodepng_inspect(&w, &h, &state, file, size);
+  lodepng_state_cleanup(&state);
+  const unsigned limit = FileSideLimit();
+  if (error || w == 0 || h == 0 || w > limit || h > limit) {
+    std::free(file);
+    return false;
+  }
+
+  unsigned char* rgba = nullptr;
+  error = lodepng_decode32(&rgba, &w, &h, file, size);
+  std::free(file);
+  if (error || !rgba || w == 0 || h == 0 || w > limit || h > limit) {
+    std::free(rgba);
+    return false;
+  }
+
+  // Rows flipped so that the picture's top row lands at v = 1; bytes R, G, B, A become
+  // the word 0xAARRGGBB.
+  const size_t count = static_cast<size_t>(w) * h;
+  unsigned* words = static_cast<unsigned*>(std::malloc(count * sizeof(unsigned)));
+  if (!words) {
+    std::free(rgba);
+    return false;
+  }
+  for (unsigned row = 0; row < h; ++row) {
+    const unsigned char* src = rgba + static_cast<size_t>(row) * w * 4;
+    unsigned* dst = words + static_cast<size_t>(h - 1 - row) * w;
+    for (unsigned x = 0; x < w; ++x, src += 4)
+      dst[x] = (static_cast<unsigned>(src[3]) << 24) | (static_cast<unsigned>(src[0]) << 16) |
+               (static_cast<unsigned>(src[1]) << 8) | src[2];
+  }
+  std::free(rgba);
+  const bool ok = Create32bitARGB(w, h, words);
+  std::free(words);
+  return ok;
+}
+
+void GlTextureGx::Destroy() {
+  if (name && context.IsCurrent()) glDeleteTextures(1, &name);
+  name = 0;
+  width = height = 0;
+}
+
+void GlTextureGx::Bind() const { glBindTexture(GL_TEXTURE_2D, name); }
+
+void GlTextureGx::Adopt(GLuint texture, int w, int h) {
+  context.Capture();
+  if (name && name != texture && context.IsCurrent()) glDeleteTextures(1, &name);
+  name = texture;
+  width = w;
+  height = h;
+}
