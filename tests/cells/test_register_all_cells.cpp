@@ -1,6 +1,7 @@
 // RegisterAllCells: the registry's entries, factories and base keys.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/Cell.h"
@@ -10,40 +11,108 @@
 
 namespace {
 
+u64 KeyOf(const char* name) { return name ? CellClassKey(name) : 0; }
+
 TEST(RegisterAllCells, EntersEveryClassWithItsFactoryAndBase) {
   Cell::s_cell_table.ResizeAndRehash(64);
   ASSERT_TRUE(RegisterAllCells());
+  // Class, the class of the cell its factory makes (none for null), its base class.
   struct Case {
     const char* name;
-    bool creates;
-    u64 createdKey;
-    u64 base;
+    const char* made;
+    const char* base;
   } cases[] = {
-      {"BTag", false, 0, Cell::kShortKey},
-      {"Cell", true, Cell::kShortKey, 0},
-      {"ChainHPick", true, HCell::kShortKey, CellClassKey("HPick")},
-      {"ExTag", false, 0, BTag::kShortKey},
-      {"HCell", true, HCell::kShortKey, Cell::kShortKey},
-      {"HPick", true, HCell::kShortKey, HCell::kShortKey},
-      {"LegacyTag", false, 0, Tag::kShortKey},
-      {"PosHPick", true, HCell::kShortKey, CellClassKey("HPick")},
-      {"StdCell", true, CellClassKey("StdCell"), Cell::kShortKey},
-      {"Tag", false, 0, BTag::kShortKey},
+      {"AngleCell", "AngleCell", "DblCell"},
+      {"BTag", nullptr, "Cell"},
+      {"BoolCell", "BoolCell", "Cell"},
+      {"CSysDCell", "CSysDCell", "Cell"},
+      {"Cell", "Cell", nullptr},
+      {"ChainHPick", "HCell", "HPick"},
+      {"ContCell", nullptr, "Cell"},
+      {"ContVec2DCell", "ContVec2DCell", "Cell"},
+      {"ContVec2FCell", "ContVec2FCell", "Cell"},
+      {"ContVec3DCell", "ContVec3DCell", "Cell"},
+      {"ContVec4DCell", "ContVec4DCell", "Cell"},
+      {"DADCell", "DADCell", "Cell"},
+      {"DAV3DCell", "DAV3DCell", "Cell"},
+      {"DblBox", "DblBox", "Cell"},
+      {"DblBox2", "DblBox2", "Cell"},
+      {"DblCell", "DblCell", "Cell"},
+      {"DblParamCell", "DblParamCell", "DblCell"},
+      {"EnumICell", nullptr, "Cell"},
+      {"ExTag", nullptr, "BTag"},
+      {"FlagsCell", nullptr, "Cell"},
+      {"FloatCell", "FloatCell", "Cell"},
+      {"FltBox", "FltBox", "Cell"},
+      {"FltBox2", "FltBox2", "Cell"},
+      {"FltParamCell", "FltParamCell", "FloatCell"},
+      {"GCell", "GCell", "HCell"},
+      {"GateKey", nullptr, "Cell"},
+      {"HCell", "HCell", "Cell"},
+      {"HCell_AddChild_Act", "HCell_AddChild_Act", "HCell"},
+      {"HCell_Replace_Act", "HCell_Replace_Act", "HCell"},
+      {"HPick", "HCell", "HCell"},
+      {"IdxCell", "IdxCell", "Cell"},
+      {"IntBox", "IntBox", "Cell"},
+      {"IntBox2", "IntBox2", "Cell"},
+      {"IntCell", "IntCell", "Cell"},
+      {"IntParamCell", "IntParamCell", "IntCell"},
+      {"LegacyTag", nullptr, "Tag"},
+      {"PathCell", "PathCell", "Cell"},
+      {"PolysCell", "PolysCell", "Cell"},
+      {"PosHPick", "HCell", "HPick"},
+      {"RayDCell", "RayDCell", "Cell"},
+      {"ScriptCell", "ScriptCell", "Cell"},
+      {"StdCell", "StdCell", "Cell"},
+      {"StdHCell", "StdHCell", "HCell"},
+      {"StringCell", "StringCell", "Cell"},
+      {"StringCellContCell", "StringCellContCell", "ContCell"},
+      {"StringContCell", "StringContCell", "ContCell"},
+      {"Tag", nullptr, "BTag"},
+      {"TagPathCell", "TagPathCell", "Cell"},
+      {"U64Cell", "U64Cell", "Cell"},
+      {"UVMapsCell", "UVMapsCell", "Cell"},
+      {"Vec2DCell", "Vec2DCell", "Cell"},
+      {"Vec2FCell", "Vec2FCell", "Cell"},
+      {"Vec2ICell", "Vec2ICell", "Cell"},
+      {"Vec3DCell", "Vec3DCell", "Cell"},
+      {"Vec3DIoCell", "Vec3DIoCell", "HCell"},
+      {"Vec4DCell", "Vec4DCell", "Cell"},
+      {"VirtualGate", nullptr, "HCell"},
+      {"VirtualGate_Get_GateMode_Msg", "VirtualGate_Get_GateMode_Msg", "Cell"},
+      {"ec_2D3D", "ec_2D3D", "EnumICell"},
+      {"ec_Cage9", "ec_Cage9", "Cell"},
+      {"ec_Corn4", "ec_Corn4", "EnumICell"},
+      {"ec_DUC", "ec_DUC", "EnumICell"},
+      {"ec_DistUnits", "ec_DistUnits", "EnumICell"},
+      {"ec_Edg4", "ec_Edg4", "EnumICell"},
+      {"ec_HV", "ec_HV", "EnumICell"},
+      {"ec_LRC", "ec_LRC", "EnumICell"},
+      {"ec_LayHV", "ec_LayHV", "Cell"},
+      {"ec_ScaleType", "ec_ScaleType", "EnumICell"},
+      {"ec_SegFull", "ec_SegFull", "EnumICell"},
+      {"ec_SingleAll", "ec_SingleAll", "EnumICell"},
+      {"ec_UVStretchMode", "ec_UVStretchMode", "EnumICell"},
   };
   EXPECT_EQ(Cell::s_cell_table.entries, static_cast<s32>(std::size(cases)));
+  for (size_t i = 1; i < std::size(cases); ++i)
+    EXPECT_LT(std::strcmp(cases[i - 1].name, cases[i].name), 0) << cases[i].name;  // the table's order
   for (const Case& c : cases) {
     const auto* entry = Cell::s_cell_table.FindP(HashKeySimple(CellClassKey(c.name)));
     ASSERT_NE(entry, nullptr) << c.name;
     ASSERT_NE(entry->second.Create, nullptr) << c.name;
     ASSERT_NE(entry->second.BaseShortKeyStat, nullptr) << c.name;
-    EXPECT_EQ(entry->second.BaseShortKeyStat(), c.base) << c.name;
+    EXPECT_EQ(entry->second.BaseShortKeyStat(), KeyOf(c.base)) << c.name;
     std::unique_ptr<Cell> made(entry->second.Create());
-    EXPECT_EQ(made != nullptr, c.creates) << c.name;
+    EXPECT_EQ(made != nullptr, c.made != nullptr) << c.name;
     if (made) {
-      EXPECT_EQ(made->ShortKey(), c.createdKey) << c.name;
+      EXPECT_EQ(made->ShortKey(), KeyOf(c.made)) << c.name;
     }
   }
   EXPECT_EQ(Cell::s_cell_table.FindP(HashKeySimple(CellClassKey("NotAClass"))), nullptr);
+  const auto* floatCell = Cell::s_cell_table.FindP(HashKeySimple(0xE9C1212AD4C12E46ull));
+  ASSERT_NE(floatCell, nullptr);
+  EXPECT_EQ(floatCell->second.BaseShortKeyStat(), 0x002531B29CE02FC7ull);
 
   // A second call replaces every entry by an equal one.
   ASSERT_TRUE(RegisterAllCells());
@@ -60,6 +129,20 @@ TEST(RegisterAllCells, PickClassesDeriveFromHCell) {
   std::unique_ptr<Cell> made(Cell::CreateFromKey(chain));
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->ShortKey(), HCell::kShortKey);
+}
+
+TEST(RegisterAllCells, BaseChainsEndAtCell) {
+  RegisterAllCells();
+  // DblParamCell -> DblCell -> Cell -> 0.
+  const char* chain[] = {"DblParamCell", "DblCell", "Cell"};
+  u64 key = CellClassKey(chain[0]);
+  for (size_t i = 0; i < std::size(chain); ++i) {
+    ASSERT_EQ(key, CellClassKey(chain[i]));
+    const auto* entry = Cell::s_cell_table.FindP(HashKeySimple(key));
+    ASSERT_NE(entry, nullptr) << chain[i];
+    key = entry->second.BaseShortKeyStat();
+  }
+  EXPECT_EQ(key, 0u);
 }
 
 }  // namespace

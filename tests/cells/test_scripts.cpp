@@ -439,11 +439,7 @@ TEST(ScriptInHCell, ScriptsYieldingScriptsRunOnlyToTheNestingLimit) {
   }
 }
 
-// Whether HCell overrides Processing (its script branch is in place).
-constexpr bool kHCellRunsScripts = !std::is_same_v<decltype(&HCell::Processing), decltype(&Cell::Processing)>;
-
 TEST(ScriptInHCell, HCellProcessingRunsScriptsThroughTheReceiversOwnProcessing) {
-  if (!kHCellRunsScripts) GTEST_SKIP() << "HCell::Processing has no script branch in this build";
   auto script = ScriptOf({{IntCell::kShortKey, true, Bytes{4, 0, 0, 0}}});
   Counter viaScript, direct;
   EXPECT_EQ(viaScript.Processing(*script).Get(), nullptr);

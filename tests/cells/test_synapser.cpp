@@ -7,6 +7,7 @@
 #include "cell_test_classes.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/HCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/Synapser.h"
+#include "record_test_classes.h"
 
 using namespace celltest;
 
@@ -165,6 +166,47 @@ TEST(Synapser, CopyLinksReplacesTheLinksInOrder) {
   EXPECT_EQ(to.links[1]->Get(), &b);
   to.CopyLinks(to);  // itself: unchanged
   EXPECT_EQ(to.links.count, 2);
+}
+
+TEST(Synapser, ImportSynapserReadsLocationsIntoPendingLinks) {
+  using namespace rectest;
+  std::unique_ptr<GCell> root(NewRoot(L"doc"));
+  CellLocation location;
+  ASSERT_TRUE(root->CalculateCellLocation(location));
+  MemBlock one;
+  MemBlockWriter oneWriter(one);
+  location.ExportData(oneWriter);
+  const Bytes loc = BytesOf(one);
+  struct Case {
+    const char* what;
+    Bytes data;
+    bool ok;
+    s32 pairs;  // collected with a list
+  } cases[] = {
+      {"no count", {1, 0}, false, 0},
+      {"count 0", Put().U32(0).bytes, true, 0},
+      {"negative count", Put().U32(0xFFFFFFFB).bytes, true, 0},
+      {"two locations", Put().U32(2).Raw(loc).Raw(loc).bytes, true, 2},
+      {"a location that cannot be read", Put().U32(3).Raw(loc).U64(IntCell::kShortKey).bytes, false, 1},
+  };
+  for (const Case& c : cases) {
+    MemBlock block;
+    Fill(block, c.data);
+    Synapser collected;
+    CellLinkList list;
+    MemBlockReader reader(block);
+    EXPECT_EQ(collected.ImportSynapser(reader, &list), c.ok) << c.what;
+    ASSERT_EQ(list.count, c.pairs) << c.what;
+    EXPECT_EQ(collected.links.count, c.pairs) << c.what;
+    for (s32 i = 0; i < list.count; ++i) {
+      EXPECT_TRUE(collected.IsPending(&list.items[i]->second)) << c.what;
+      EXPECT_EQ(root->GetCellFromHierarchy(list.items[i]->first).Get(), root.get()) << c.what;
+    }
+    Synapser dropped;
+    MemBlockReader again(block);
+    EXPECT_EQ(dropped.ImportSynapser(again, nullptr), c.ok) << c.what;
+    EXPECT_EQ(dropped.links.count, 0) << c.what;
+  }
 }
 
 }  // namespace

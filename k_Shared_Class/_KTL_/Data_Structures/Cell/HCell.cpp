@@ -2,6 +2,15 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <limits>
+
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ScriptCell.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellLocation.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/DataVersion.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/LogHCell.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/MemBlockForms.h"
 
 namespace {
 // Whether `other` is a hierarchical cell that HCell operations may read as one.
@@ -10,6 +19,62 @@ bool IsHCell(const HCell& self, const Cell& other) {
 }
 
 u64 AddressKey(const void* p) { return static_cast<u64>(reinterpret_cast<std::uintptr_t>(p)); }
+
+// Steps a climb or a path walk may take; no real hierarchy comes near.
+constexpr s32 kMaxClimb = 4 * HCell::kMaxDepth;
+// Legacy paths that lead through further legacy tags.
+constexpr int kMaxLegacyChain = 16;
+
+// The text of a string read from data ("" when empty).
+const wchar_t* StoredText(const DynamicString<wchar_t>& s) { return s.count > 0 && s.data ? s.data : L""; }
+
+// Whether the stored name equals `name` exactly, length included.
+bool SameName(const DynamicString<wchar_t>& stored, const wchar_t* name) {
+  const size_t len = stored.count > 0 ? static_cast<size_t>(stored.count - 1) : 0;
+  if (!name) name = L"";
+  if (std::wcslen(name) != len) return false;
+  return len == 0 || std::wmemcmp(stored.data, name, len) == 0;
+}
+
+// Moves the next `size` bytes of `reader` into `out` (emptied first): each record is read from
+// a block of its own, so no value reads past its record. False when fewer bytes are left.
+bool TakeRecord(MemBlockReader& reader, u64 size, MemBlock& out) {
+  out.Clear();
+  if (size > reader.RemainingBytes()) return false;
+  MemBlockWriter writer(out);
+  u8 piece[4096];
+  for (u64 left = size; left > 0;) {
+    const u64 take = left < sizeof(piece) ? left : sizeof(piece);
+    if (!reader.ReadNextRaw(piece, take)) return false;
+    writer.AddRaw(piece, take);
+    left -= take;
+  }
+  return true;
+}
+
+void PutS32(u8* at, s32 v) {
+  const u32 u = static_cast<u32>(v);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<u8>(u >> (8 * i));
+}
+
+void PutU64(u8* at, u64 v) {
+  for (int i = 0; i < 8; ++i) at[i] = static_cast<u8>(v >> (8 * i));
+}
+
+// CRC-64/WE of (55000, children, tags) and the tags' CalcTagCRC(), plus the class key.
+u64 OwnPathCRC(const HCell& cell) {
+  u8 head[12];
+  PutS32(head, 55000);
+  PutS32(head + 4, cell.children.count);
+  PutS32(head + 8, cell.tags.count);
+  u64 crc = CalcCrc64WE(head, sizeof(head));
+  for (const BTag* tag : cell.tags) {
+    u8 bytes[8];
+    PutU64(bytes, tag ? tag->CalcTagCRC() : 0);
+    crc = CalcCrc64WE(bytes, sizeof(bytes), crc);
+  }
+  return crc + cell.ShortKey();
+}
 }  // namespace
 
 Cell* HCell::Create() { return new HCell(); }
@@ -46,6 +111,8 @@ void HCell::DirtyRecur() {
   for (BTag* tag : tags)
     if (tag) tag->DirtyRecur();
 }
+
+SSlave<Cell> HCell::Processing(const Cell& action) { return ScriptCell::ProcessInHCell(*this, action); }
 
 void HCell::Refresh() {
   if (!dirty) return;
@@ -277,6 +344,391 @@ HCell* HCell::CloneHierarchy(const HCell& source) {
       if (cell->children.items[i]) walk.Add(cell->children.items[i], 16);
   }
   return root;
+}
+
+// ---- locations ----
+
+HCell* HCell::AsHCell(Cell* cell) {
+  if (!cell || !cell->IsThisSM() || BTag::IsTagClass(cell->ShortKey())) return nullptr;
+  return static_cast<HCell*>(cell);
+}
+
+const HCell* HCell::AsHCell(const Cell* cell) { return AsHCell(const_cast<Cell*>(cell)); }
+
+int HCell::TagIndex(const BTag* tag) const {
+  for (s32 i = 0; i < tags.count; ++i)
+    if (tags.items[i] == tag) return i;
+  return -1;
+}
+
+int HCell::ChildIndex(const HCell* child) const {
+  for (s32 i = 0; i < children.count; ++i)
+    if (children.items[i] == child) return i;
+  return -1;
+}
+
+u64 HCell::CalcHCellPathCRC() const {
+  u64 total = 0;
+  const HCell* cell = this;
+  for (s32 steps = 0; cell && steps < kMaxClimb; ++steps) {
+    total += OwnPathCRC(*cell);
+    const Cell* p = cell->parent.Get();
+    if (!p) break;
+    if (p->ShortKey() == Tag::kShortKey) {
+      const Tag* tag = static_cast<const Tag*>(p);
+      total += tag->CalcTagCRC();
+      cell = tag->owner;
+    } else {
+      cell = BTag::IsTagClass(p->ShortKey()) ? nullptr : AsHCell(p);
+    }
+  }
+  return total;
+}
+
+const HCell* HCell::ClimbToGatedRoot(DynamicArray<int>& path) const {
+  const HCell* cell = this;
+  for (s32 steps = 0; steps < kMaxClimb; ++steps) {
+    if (cell->GateP()) return cell;
+    const Cell* p = cell->parent.Get();
+    if (!p) return nullptr;
+    if (BTag::IsTagClass(p->ShortKey())) {
+      const BTag* tag = static_cast<const BTag*>(p);
+      const int index = tag->owner ? tag->owner->TagIndex(tag) : -1;
+      if (index < 0) return nullptr;
+      path.Add(~index, 8);
+      cell = tag->owner;
+    } else {
+      const HCell* up = AsHCell(p);
+      const int index = up ? up->ChildIndex(cell) : -1;
+      if (index < 0) return nullptr;
+      path.Add(index, 8);
+      cell = up;
+    }
+  }
+  return nullptr;
+}
+
+bool HCell::CalculateCellLocation(CellLocation& out) const {
+  out.Clear();
+  const HCell* root = ClimbToGatedRoot(out.path);
+  GateKey* key = root ? CellLocation::CloneGateKey(root->GateKeyC()) : nullptr;
+  if (!key) {
+    out.Clear();
+    return false;
+  }
+  ReverseArray(out.path.data, out.path.count);
+  out.gateKey.Reset(key);
+  out.key = ShortKey();
+  out.crc = CalcHCellPathCRC();
+  return true;
+}
+
+SSlave<Cell> HCell::GetCellFromHierarchy(const CellLocation& location) {
+  const bool namesTag = IsInherited(location.key, BTag::kShortKey);
+  Cell* current = this;
+  const BTag* reachedTag = nullptr;
+  for (s32 i = 0; i < location.path.count; ++i) {
+    HCell* cell = AsHCell(current);
+    if (!cell) return SSlave<Cell>();
+    const int step = location.path[i];
+    if (step >= 0) {
+      if (cell->children.count <= step || !cell->children.items[step]) return SSlave<Cell>();
+      current = cell->children.items[step];
+      continue;
+    }
+    const int k = ~step;
+    if (cell->tags.count <= k || !cell->tags.items[k]) return SSlave<Cell>();
+    BTag* tag = cell->tags.items[k];
+    if (i == location.path.count - 1 && namesTag) {
+      reachedTag = tag;
+      current = tag;
+    } else {
+      if (tag->ShortKey() != Tag::kShortKey) return SSlave<Cell>();
+      current = static_cast<Tag*>(tag)->value.object;
+      if (!current) return SSlave<Cell>();
+    }
+  }
+  if (current->ShortKey() != location.key) return SSlave<Cell>();
+  u64 crc = 0;
+  if (reachedTag) {
+    if (!reachedTag->owner) return SSlave<Cell>();
+    crc = reachedTag->owner->CalcHCellPathCRC() + reachedTag->CalcTagCRC();
+  } else {
+    const HCell* cell = AsHCell(current);
+    if (!cell) return SSlave<Cell>();
+    crc = cell->CalcHCellPathCRC();
+  }
+  if (crc != location.crc) return SSlave<Cell>();
+  return SSlave<Cell>(current);
+}
+
+// ---- tag paths ----
+
+bool HCell::EvalTagPath(SSlave<HCell>& outCell, Index& outIndex, const TagPath& path, double version) {
+  return EvalTagPathDepth(outCell, outIndex, path, version, 0);
+}
+
+bool HCell::EvalTagPathDepth(SSlave<HCell>& outCell, Index& outIndex, const TagPath& path, double version, int depth) {
+  if (depth > kMaxLegacyChain || path.count <= 0) return false;
+  const s_TagPathItem* first = path.items[0];
+  if (!first || first->key == 0 || !IsInherited(ShortKey(), first->key)) return false;
+
+  if (version != -1 || path.byName) {
+    Container<LegacyTag> made;  // legacy tags met on the way live until the end
+    HCell* current = this;
+    BTag* foundTag = nullptr;
+    s32 foundIndex = -1;
+    LegacyTag* foundLegacy = nullptr;
+    bool afterParent = false;
+    for (s32 i = 0; i < path.count; ++i) {
+      const s_TagPathItem* item = path.items[i];
+      if (!item) return false;
+      if (foundTag) {
+        HCell* next = foundTag->IsTag() ? AsHCell(static_cast<Tag*>(foundTag)->value.object) : nullptr;
+        if (!next) return false;
+        current = next;
+      } else if (foundLegacy) {
+        HCell* next = AsHCell(foundLegacy->value.object);
+        if (!next) return false;
+        current = next;
+      }
+      foundTag = nullptr;
+      foundIndex = -1;
+      foundLegacy = nullptr;
+      afterParent = false;
+      const wchar_t* name = item->name ? item->name : L"";
+      if (name[0] == 0) {
+        outCell = current;
+        outIndex.value = -1;
+        return true;
+      }
+      if (std::wcscmp(name, L"PARENT") == 0) {
+        Cell* p = current->parent.Get();
+        if (!p) return false;
+        HCell* up = BTag::IsTagClass(p->ShortKey()) ? static_cast<BTag*>(p)->owner : AsHCell(p);
+        if (!up) return false;
+        current = up;
+        afterParent = true;
+        continue;
+      }
+      LegacyTag* legacy = nullptr;
+      if (version != -1) {
+        const int number = current->LegacyTagFindByVerName(version, name, std::numeric_limits<double>::max());
+        if (number >= 0) {
+          SObject<LegacyTag> holder;
+          current->AllocLegacyTag(number, holder);
+          if (holder) {
+            legacy = holder.Release();
+            made.Move(legacy, 4);
+          }
+        }
+      }
+      const int index = current->FindTag(name);
+      if (!legacy && index < 0) return false;
+      if (legacy && (index < 0 || version == legacy->oldVersion)) {
+        foundLegacy = legacy;
+      } else {
+        foundTag = current->tags.items[index];
+        foundIndex = index;
+      }
+    }
+    if (foundTag) {
+      outCell = current;
+      outIndex.value = foundIndex;
+      return true;
+    }
+    if (foundLegacy)
+      return current->EvalTagPathDepth(outCell, outIndex, foundLegacy->path, foundLegacy->newVersion, depth + 1);
+    if (afterParent) {
+      outCell = current;
+      outIndex.value = -1;
+      return true;
+    }
+    return false;
+  }
+
+  // By tag index.
+  HCell* current = this;
+  s32 selected = first->index.value;
+  if (selected < 0) {
+    outCell = current;
+    outIndex.value = -1;
+    return true;
+  }
+  for (s32 i = 1; i < path.count; ++i) {
+    const s_TagPathItem* item = path.items[i];
+    Tag* tag = current->TagP(selected);
+    if (!item || !tag || item->key == 0 || !IsInherited(tag->value->ShortKey(), item->key)) return false;
+    HCell* next = AsHCell(tag->value.object);
+    if (!next) return false;
+    current = next;
+    selected = item->index.value;
+    if (selected < 0) {
+      outCell = current;
+      outIndex.value = -1;
+      return true;
+    }
+  }
+  if (selected >= current->tags.count) return false;
+  outCell = current;
+  outIndex.value = selected;
+  return true;
+}
+
+// ---- legacy tags ----
+
+void HCell::FindLegacyTagLevel(s_LegacyTagQuery& query, s32 first, const s_LegacyTagDecl* decl, s32 n) {
+  if (!decl) return;
+  const wchar_t* name = query.name ? query.name : L"";
+  for (s32 i = 0; i < n; ++i) {
+    if (std::wcscmp(decl[i].name, name) != 0) continue;
+    if (query.key && decl[i].valueKey != *query.key) continue;
+    const double distance = decl[i].oldVersion - query.version;
+    if (!(distance >= 0 && distance < query.limit)) continue;
+    if (query.best < 0 || distance <= query.bestDistance) {
+      query.best = first + i;
+      query.bestDistance = distance;
+    }
+  }
+}
+
+int HCell::RunLegacyTagQuery(void (*find)(s_LegacyTagQuery&), double version, const wchar_t* name, const u64* key,
+                             double limit) {
+  s_LegacyTagQuery query;
+  query.version = version;
+  query.name = name;
+  query.key = key;
+  query.limit = limit;
+  find(query);
+  return query.best;
+}
+
+bool HCell::AllocLegacyTagLevel(int number, s32 first, const s_LegacyTagDecl* decl, s32 n, SObject<LegacyTag>& out) {
+  if (!decl || number < first || number >= first + n) return false;
+  const s_LegacyTagDecl& d = decl[number - first];
+  TagPath path;
+  if (d.makePath) d.makePath(path);
+  out.Reset(new LegacyTag(*this, d.oldVersion, d.makeValue ? d.makeValue() : nullptr, d.name, d.newVersion, path));
+  return true;
+}
+
+// ---- tag records ----
+
+bool HCell::Export(MemBlockWriter& writer, bool withLinks) const {
+  const u32 n = static_cast<u32>(CalcTagsCount());
+  writer.AddRaw(&n, sizeof(n));
+  for (const BTag* b : tags) {
+    if (!b || !b->IsTag()) continue;
+    const Tag* tag = static_cast<const Tag*>(b);
+    ExportString(tag->name, writer);
+    const u64 key = tag->value->ShortKey();
+    writer.AddRaw(&key, sizeof(key));
+    if (!tag->ExportTagData(writer, withLinks)) return false;
+  }
+  return true;
+}
+
+bool HCell::Import(MemBlockReader& reader, double version, CellLinkList* links) {
+  if (tags.count == 0) AllocTags();
+  const wchar_t* log = LogPath();
+  const wchar_t* self = FullKey();
+  if (version > kDataVersion) {
+    LogHCell(log, L"Error", self, kDataVersion, nullptr, nullptr, L"Cannot import newer version: %.4f!", version);
+    return false;
+  }
+  s32 n = 0;
+  if (!reader.ReadNext(n) || n < 0) {
+    LogHCell(log, L"Error", self, version, nullptr, nullptr, L"Invalid tags count!");
+    return false;
+  }
+
+  if (version == kDataVersion) {
+    if (n != CalcTagsCount()) {
+      LogHCell(log, L"Error", self, kDataVersion, nullptr, nullptr, L"Imported tags count doesn't match with HCell!");
+      return false;
+    }
+    for (s32 i = 0; i < tags.count; ++i) {
+      Tag* tag = TagP(i);
+      if (!tag) continue;
+      const wchar_t* valueKey = tag->value->FullKey();
+      DynamicString<wchar_t> name;
+      u64 key = 0, size = 0;
+      if (!Tag::ImportTagHeader(reader, name, key, size)) {
+        LogHCell(log, L"Error", self, kDataVersion, valueKey, tag->NameC(), L"Header import failed!");
+        return false;
+      }
+      MemBlock record;
+      TakeRecord(reader, size, record);  // the header checked that the bytes are there
+      if (key != tag->value->ShortKey() || !SameName(name, tag->NameC())) {
+        LogHCell(log, L"Warning", self, kDataVersion, valueKey, tag->NameC(),
+                 L"Tag skipped, expected key is %llx but imported key is %llx and name '%ls'!",
+                 static_cast<unsigned long long>(tag->value->ShortKey()), static_cast<unsigned long long>(key),
+                 StoredText(name));
+        continue;
+      }
+      MemBlockReader recordReader(record);
+      if (!tag->ImportTagData(recordReader, links)) {
+        LogHCell(log, L"Error", self, kDataVersion, valueKey, tag->NameC(), L"Tag import failed!");
+        return false;
+      }
+    }
+    Dirty();
+    return true;
+  }
+
+  constexpr const wchar_t* kReleaseDetail = L"FEATURE DISABLED IN RELEASE!";
+  for (s32 r = 0; r < n; ++r) {
+    DynamicString<wchar_t> name;
+    u64 key = 0, size = 0;
+    if (!Tag::ImportTagHeader(reader, name, key, size)) {
+      LogHCell(log, L"Error", self, version, nullptr, nullptr, L"Import of tag header failed!");
+      return false;
+    }
+    MemBlock record;
+    TakeRecord(reader, size, record);  // the header checked that the bytes are there
+    MemBlockReader recordReader(record);
+    const wchar_t* stored = StoredText(name);
+    const int number = LegacyTagFindByVerNameKey(version, stored, key, std::numeric_limits<double>::max());
+    SObject<LegacyTag> legacy;
+    if (number >= 0) AllocLegacyTag(number, legacy);
+
+    if (!legacy) {
+      Tag* match = nullptr;
+      for (s32 i = 0; i < tags.count && !match; ++i) {
+        Tag* tag = TagP(i);
+        if (tag && tag->value->ShortKey() == key && SameName(name, tag->NameC())) match = tag;
+      }
+      if (match)
+        match->ImportTagData(recordReader, links);  // a record that fails is skipped
+      else
+        LogHCell(log, L"Warning", self, version, kReleaseDetail, stored,
+                 L"No matching tag or legacy tag in new version, tag was skipped!");
+      continue;
+    }
+
+    // The legacy tag lives for this record only: links read into it would outlive it.
+    const bool read = legacy->ImportTagData(recordReader, nullptr);
+    SSlave<HCell> target;
+    Index index(-1);
+    HCell* targetCell = nullptr;
+    if (EvalTagPath(target, index, legacy->path, legacy->newVersion)) targetCell = target.Get();
+    if (!targetCell || index.value < 0 || index.value >= targetCell->tags.count ||
+        !targetCell->tags.items[index.value]) {
+      LogHCell(log, L"Error", self, version, kReleaseDetail, stored,
+               L"Legacy tag '%ls' version %.4f points to invalid path!", legacy->NameC(), legacy->oldVersion);
+      return false;
+    }
+    BTag* destination = targetCell->tags.items[index.value];
+    if (!destination->IsTag()) {
+      LogHCell(log, L"Error", self, version, kReleaseDetail, stored,
+               L"Legacy tag '%ls' version %.4f must point to Tag or LegacyTag!", legacy->NameC(), legacy->oldVersion);
+      continue;
+    }
+    // A record that could not be read hands nothing over.
+    if (read) static_cast<Tag*>(destination)->value->Processing(*legacy->value);
+  }
+  Dirty();
+  return true;
 }
 
 void HCell::AllocTagLevel(s32 first, const s_TagDecl* decl, s32 n) {

@@ -23,6 +23,39 @@
 //
 // A derived class declares its own level on top of its base's in the same way, starting at
 // its base's kTagsEnd.
+//
+// Legacy tags (tags an older data version stored, and where their data goes now) are
+// declared the same way, as a static array of s_LegacyTagDecl made with DeclareLegacyTag<V>,
+// numbered from the base's kLegacyTagsEnd. Each level chains to its base first:
+//
+//   static const s_LegacyTagDecl kLegacyTags[];
+//   static constexpr s32 kLegacyTagsBegin = HCell::kLegacyTagsEnd, kLegacyTagCount = 1,
+//                        kLegacyTagsEnd = kLegacyTagsBegin + kLegacyTagCount;
+//   static void FindLegacyTag(s_LegacyTagQuery& q) {
+//     HCell::FindLegacyTag(q);
+//     FindLegacyTagLevel(q, kLegacyTagsBegin, kLegacyTags, kLegacyTagCount);
+//   }
+//   void AllocLegacyTag(int number, SObject<LegacyTag>& out) override {
+//     if (!AllocLegacyTagLevel(number, kLegacyTagsBegin, kLegacyTags, kLegacyTagCount, out))
+//       HCell::AllocLegacyTag(number, out);
+//   }
+//   int LegacyTagFindByVerName(double v, const wchar_t* name, double limit) const override {
+//     return RunLegacyTagQuery(&FindLegacyTag, v, name, nullptr, limit);
+//   }
+//   int LegacyTagFindByVerNameKey(double v, const wchar_t* name, u64 key, double limit) const override {
+//     return RunLegacyTagQuery(&FindLegacyTag, v, name, &key, limit);
+//   }
+//
+// Stored form (Import / Export): u32 number of Tags (external tags are not written), then one
+// tag record per Tag in list order (Tag.h). Import at the current data version must match
+// the class tag for tag; older data is matched by name and value class and through legacy
+// tags. Problems are logged with LogHCell. Every record is read from a copy of its own bytes
+// (the block size after its header), so a value never reads into the next record and the
+// reader always moves on by exactly one record.
+//
+// Locations (CellLocation.h): CalculateCellLocation climbs from a cell to the gated root
+// above it; GetCellFromHierarchy, called on a gated root, follows a location back down and
+// checks the target's class and path checksum (CalcHCellPathCRC).
 #pragma once
 
 #include <type_traits>
@@ -31,6 +64,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/Tag.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
 
+class CellLocation;
 class GateKey;
 class VirtualGate;
 
@@ -43,14 +77,35 @@ struct s_TagDecl {
   bool dirtSynapse = false;
 };
 
+// One entry of a declared legacy tag list.
+struct s_LegacyTagDecl {
+  const wchar_t* name = L"";
+  u64 valueKey = 0;  // class key of the value the old version stored
+  Cell* (*makeValue)() = nullptr;  // a new value of that class
+  double oldVersion = 0;  // last data version that stored the tag
+  double newVersion = 0;  // version at which the path is resolved
+  void (*makePath)(TagPath& path) = nullptr;  // where the data belongs now
+};
+
+// A running search for the legacy tag that takes a stored tag (see LegacyTagFindByVerName).
+struct s_LegacyTagQuery {
+  double version = 0;
+  const wchar_t* name = L"";
+  const u64* key = nullptr;  // value class to match; null matches any
+  double limit = 0;
+  int best = -1;  // number of the best legacy tag so far
+  double bestDistance = 0;
+};
+
 class HCell : public Cell {
   CELL_CLASS_KEYS(HCell, Cell)
 
 public:
   // Ancestors a cell may have (through parents and tags); deeper connections are refused.
   static constexpr s32 kMaxDepth = 512;
-  // End of the declared tags of this level: HCell declares none.
+  // End of the declared tags and legacy tags of this level: HCell declares none.
   static constexpr s32 kTagsEnd = 0;
+  static constexpr s32 kLegacyTagsEnd = 0;
 
   SMaster<HCell> master{this};  // embedded: the cell masters itself
   SSlave<Cell> parent;  // the parent HCell or the Tag holding this cell; null for a root
@@ -71,6 +126,8 @@ public:
   void Dirty() override;
   void DirtyRecur() override;
   void Refresh() override;
+  // Runs a ScriptCell action: its product goes to this cell's own Processing. Always null.
+  SSlave<Cell> Processing(const Cell& action) override;
   bool IsDirty() const override { return dirty; }
   bool IsThisSM() const override { return true; }
   bool IsProcess(u64 key) const override;
@@ -80,6 +137,20 @@ public:
   SRef<Cell>* ThisSL() override { return &master; }
   const SRef<Cell>* ThisSMC() const override { return &master; }
   const SRef<Cell>* ThisSLC() const override { return &master; }
+  // The gate key of the gated root above, the child and tag steps down to this cell, its class
+  // key and CalcHCellPathCRC(). False, with `key` 0, when no gated root is above.
+  bool CalculateCellLocation(CellLocation& out) const override;
+  // On a gated root: the cell `location` leads to when its class key and checksum still
+  // match; null otherwise. The location's gate key is not looked at.
+  SSlave<Cell> GetCellFromHierarchy(const CellLocation& location) override;
+  // Reads the tag records of data version `version` (see the header comment). False, after
+  // logging, for newer data, a bad tag count, an unreadable header or record at the current
+  // version, and a legacy tag whose path leads nowhere; records read before stay imported.
+  // Marks the cell dirty on success.
+  bool Import(MemBlockReader& reader, double version, CellLinkList* links) override;
+  // Writes the tag records, with the tags' live links when `withLinks` is set. False when a
+  // value or a link cannot be written (the bytes are then incomplete).
+  bool Export(MemBlockWriter& writer, bool withLinks) const override;
 
   virtual void AllocTags() {}
   virtual void DefaultTags() {}
@@ -126,6 +197,24 @@ public:
   void ReconnectExTags();
   // Confirms the pending links of every tag of this tree (Synapser::ConfirmPending).
   void ConfirmPendingLinks();
+  // Path checksum: CRC-64/WE of (55000, children, tags) as int32 and each tag's CalcTagCRC()
+  // as u64, plus the same for every ancestor (plus CalcTagCRC() of a tag on the way), plus
+  // the class key of each; all sums modulo 2^64.
+  u64 CalcHCellPathCRC() const;
+  // The gated root above this cell (this cell when it is one), appending the steps from this
+  // cell up to it to `path`, nearest first; null when there is none.
+  const HCell* ClimbToGatedRoot(DynamicArray<int>& path) const;
+  // Follows `path` from this cell to a cell and a tag index (-1 for the cell itself): by
+  // name when `version` is not -1 or `path.byName` is set (legacy tags of `version` take
+  // part), by tag index otherwise. False when the path leads nowhere.
+  bool EvalTagPath(SSlave<HCell>& outCell, Index& outIndex, const TagPath& path, double version);
+  // Index of `tag` in `tags`, or -1.
+  int TagIndex(const BTag* tag) const;
+  // Index of `child` in `children`, or -1.
+  int ChildIndex(const HCell* child) const;
+  // `cell` as a hierarchical cell when it is one; null otherwise.
+  static HCell* AsHCell(Cell* cell);
+  static const HCell* AsHCell(const Cell* cell);
 
   // Deep copy of `source` and its descendants, owned by the caller, with links between cells
   // of the tree redirected into the copy. A descendant whose class the registry cannot make
@@ -140,6 +229,21 @@ protected:
   // For a dirty cell: refreshes each dirty dirt-synapse tag of one level and marks its clean
   // linked cells.
   void DirtSynapLevel(s32 first, const s_TagDecl* decl, s32 n);
+
+  // Legacy tag levels. HCell declares none.
+  static void FindLegacyTag(s_LegacyTagQuery& /*query*/) {}
+  // Offers the legacy tags of one level to `query`: those of its name (and key) whose
+  // distance oldVersion - version is at least 0 and below the limit; the smallest distance
+  // wins, a later declaration winning a tie.
+  static void FindLegacyTagLevel(s_LegacyTagQuery& query, s32 first, const s_LegacyTagDecl* decl, s32 n);
+  // Runs a query through a class's FindLegacyTag chain; the number found or -1.
+  static int RunLegacyTagQuery(void (*find)(s_LegacyTagQuery&), double version, const wchar_t* name, const u64* key,
+                               double limit);
+  // Creates legacy tag `number` into `out` when it belongs to this level; false otherwise.
+  bool AllocLegacyTagLevel(int number, s32 first, const s_LegacyTagDecl* decl, s32 n, SObject<LegacyTag>& out);
+
+private:
+  bool EvalTagPathDepth(SSlave<HCell>& outCell, Index& outIndex, const TagPath& path, double version, int depth);
 };
 
 // Builders of declared tags.
@@ -160,6 +264,18 @@ constexpr s_TagDecl DeclareTag(const wchar_t* name, void (*ini)(Cell&) = nullptr
 }
 
 constexpr s_TagDecl DeclareExTag(const wchar_t* name) { return s_TagDecl{name, &MakeDeclaredExTag, nullptr, false, false}; }
+
+template <class V>
+Cell* MakeLegacyValue() {
+  return new V();
+}
+
+// A legacy tag named `name` whose value is of class V; `makePath` builds its path.
+template <class V>
+constexpr s_LegacyTagDecl DeclareLegacyTag(const wchar_t* name, double oldVersion, double newVersion,
+                                           void (*makePath)(TagPath&)) {
+  return s_LegacyTagDecl{name, V::kShortKey, &MakeLegacyValue<V>, oldVersion, newVersion, makePath};
+}
 
 // Default function of a value cell with an Ini(value) operation.
 template <class V, auto Default>

@@ -1,9 +1,28 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/RegisterAllCells.h"
 
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/BoxCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ContCell.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ContainerCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/IdxCell.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ParamCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ScalarCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ScriptCell.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/StringCell.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/Vec3DIoCell.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/VectorCells.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/Cell.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/Gate/GateKey.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/Gate/VirtualGate.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/HCell.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/HCellActions.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/Tag.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/TagPathCell.h"
+#include "k_Shared_Class/_KTL_/EnumFlag/EnumCells.h"
+#include "k_Shared_Class/_KTL_/EnumFlag/EnumICell.h"
+#include "k_Shared_Class/_KTL_/EnumFlag/FlagsCell.h"
 #include "k_Shared_Class/_KTL_/StdTmpl/StdCell.h"
+#include "k_Shared_Class/_KTL_/StdTmpl/StdHCell.h"
 
 namespace {
 // Pick classes have no code of their own: stored data naming them loads as plain HCells.
@@ -16,14 +35,75 @@ u64 PickBase() { return kHPickKey; }
 }  // namespace
 
 bool RegisterAllCells() {
+  Cell::RegisterClass<AngleCell>();
   Cell::RegisterClass<BTag>();
+  Cell::RegisterClass<BoolCell>();
+  Cell::RegisterClass<CSysDCell>();
   Cell::RegisterClass<Cell>();
   Cell::RegisterClass(kChainHPickKey, &HCell::Create, &PickBase);
+  Cell::RegisterClass<ContCell>();
+  Cell::RegisterClass<ContVec2DCell>();
+  Cell::RegisterClass<ContVec2FCell>();
+  Cell::RegisterClass<ContVec3DCell>();
+  Cell::RegisterClass<ContVec4DCell>();
+  Cell::RegisterClass<DADCell>();
+  Cell::RegisterClass<DAV3DCell>();
+  Cell::RegisterClass<DblBox>();
+  Cell::RegisterClass<DblBox2>();
+  Cell::RegisterClass<DblCell>();
+  Cell::RegisterClass<DblParamCell>();
+  Cell::RegisterClass<EnumICell>();
   Cell::RegisterClass<ExTag>();
+  Cell::RegisterClass<FlagsCell>();
+  Cell::RegisterClass<FloatCell>();
+  Cell::RegisterClass<FltBox>();
+  Cell::RegisterClass<FltBox2>();
+  Cell::RegisterClass<FltParamCell>();
+  Cell::RegisterClass<GCell>();
+  Cell::RegisterClass<GateKey>();
   Cell::RegisterClass<HCell>();
+  Cell::RegisterClass<HCell_AddChild_Act>();
+  Cell::RegisterClass<HCell_Replace_Act>();
   Cell::RegisterClass(kHPickKey, &HCell::Create, &HPickBase);
+  Cell::RegisterClass<IdxCell>();
+  Cell::RegisterClass<IntBox>();
+  Cell::RegisterClass<IntBox2>();
+  Cell::RegisterClass<IntCell>();
+  Cell::RegisterClass<IntParamCell>();
   Cell::RegisterClass(LegacyTag::kShortKey, &Tag::Create, &LegacyTag::BaseShortKeyStat);
+  Cell::RegisterClass<PathCell>();
+  Cell::RegisterClass<PolysCell>();
   Cell::RegisterClass(kPosHPickKey, &HCell::Create, &PickBase);
+  Cell::RegisterClass<RayDCell>();
+  Cell::RegisterClass<ScriptCell>();
   Cell::RegisterClass<StdCell>();
-  return Cell::RegisterClass<Tag>();
+  Cell::RegisterClass<StdHCell>();
+  Cell::RegisterClass<StringCell>();
+  Cell::RegisterClass<StringCellContCell>();
+  Cell::RegisterClass<StringContCell>();
+  Cell::RegisterClass<Tag>();
+  Cell::RegisterClass<TagPathCell>();
+  Cell::RegisterClass<U64Cell>();
+  Cell::RegisterClass<UVMapsCell>();
+  Cell::RegisterClass<Vec2DCell>();
+  Cell::RegisterClass<Vec2FCell>();
+  Cell::RegisterClass<Vec2ICell>();
+  Cell::RegisterClass<Vec3DCell>();
+  Cell::RegisterClass<Vec3DIoCell>();
+  Cell::RegisterClass<Vec4DCell>();
+  Cell::RegisterClass<VirtualGate>();
+  Cell::RegisterClass<VirtualGate_Get_GateMode_Msg>();
+  Cell::RegisterClass<ec_2D3D>();
+  Cell::RegisterClass<ec_Cage9>();
+  Cell::RegisterClass<ec_Corn4>();
+  Cell::RegisterClass<ec_DUC>();
+  Cell::RegisterClass<ec_DistUnits>();
+  Cell::RegisterClass<ec_Edg4>();
+  Cell::RegisterClass<ec_HV>();
+  Cell::RegisterClass<ec_LRC>();
+  Cell::RegisterClass<ec_LayHV>();
+  Cell::RegisterClass<ec_ScaleType>();
+  Cell::RegisterClass<ec_SegFull>();
+  Cell::RegisterClass<ec_SingleAll>();
+  return Cell::RegisterClass<ec_UVStretchMode>();
 }

@@ -1,5 +1,8 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/Synapser.h"
 
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellLocation.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
+
 Synapser::~Synapser() {
   for (WalkGuard* g = walking; g; g = g->outer) g->destroyed = true;
 }
@@ -93,4 +96,37 @@ bool Synapser::IsPending(const SSlave<Cell>* link) const {
   for (const SSlave<Cell>* p : pending)
     if (p == link) return true;
   return false;
+}
+
+s32 Synapser::LiveLinks() const {
+  s32 n = 0;
+  for (const SSlave<Cell>* link : links)
+    if (link && link->Get()) ++n;
+  return n;
+}
+
+bool Synapser::ImportSynapser(MemBlockReader& reader, CellLinkList* list) {
+  s32 n = 0;
+  if (!reader.ReadNext(n)) return false;
+  for (s32 i = 0; i < n; ++i) {
+    CellLocation location;
+    if (!location.ImportData(reader)) return false;
+    if (!list) continue;
+    SSlave<Cell>& link = AddPendingLink();
+    list->Move(new Pair<CellLocation, SSlave<Cell>&>{location, link}, 16);
+  }
+  return true;
+}
+
+bool Synapser::ExportSynapser(MemBlockWriter& writer) const {
+  const u32 n = static_cast<u32>(LiveLinks());
+  writer.AddRaw(&n, sizeof(n));
+  for (const SSlave<Cell>* link : links) {
+    const Cell* cell = link ? link->Get() : nullptr;
+    if (!cell) continue;
+    CellLocation location;
+    if (!cell->CalculateCellLocation(location) || location.key == 0) return false;
+    if (!location.ExportData(writer)) return false;
+  }
+  return true;
 }

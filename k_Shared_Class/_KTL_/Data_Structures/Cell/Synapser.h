@@ -7,6 +7,10 @@
 // are kept by the walks, dead or not, until ConfirmPending: the import's list of unresolved
 // links still refers to them. A walk survives the destruction of its own synapser by one of
 // the visited cells; it then stops at once. Main thread only.
+//
+// Links record (inside a tag record): u32 number of links, then one cell location record
+// (CellLocation.h) per link. Dead links are not written, so that a deleted target does not
+// make its hierarchy unsaveable.
 #pragma once
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/Cell.h"
@@ -21,6 +25,15 @@ public:
   Synapser(const Synapser&) = delete;
   Synapser& operator=(const Synapser&) = delete;
   virtual ~Synapser();
+
+  // Reads the links record. With `links` not null every location read adds a pending link
+  // here and a pair of the location and that link to `links`, to be filled in when the
+  // location is resolved; with null the locations are read and dropped. A count below 1 reads
+  // nothing more. False at the first location that cannot be read.
+  virtual bool ImportSynapser(MemBlockReader& reader, CellLinkList* links);
+  // Writes the links record of the live links. False when a linked cell has no location
+  // (it is not under a gated root).
+  virtual bool ExportSynapser(MemBlockWriter& writer) const;
 
   // Appends a link to `cell`. Only self-mastered cells (hierarchical cells and tags) can be
   // watched: false, and nothing appended, for any other cell.
@@ -41,6 +54,8 @@ public:
   void DeleteFast(SSlave<Cell>& cell);
   // Whether a link points at the same cell as `cell` (never for a null `cell`).
   bool Find(const SSlave<Cell>& cell) const;
+  // Number of links whose cell is alive.
+  s32 LiveLinks() const;
 
   // Appends a null placeholder link that the walks keep until ConfirmPending.
   SSlave<Cell>& AddPendingLink();

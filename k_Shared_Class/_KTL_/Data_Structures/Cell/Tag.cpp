@@ -1,6 +1,10 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/Tag.h"
 
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellLocation.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/DataVersion.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/HCell.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/MemBlockForms.h"
 
 // ---- BTag ----
 
@@ -15,6 +19,24 @@ void BTag::DetachMaster() {
 }
 
 u64 BTag::CalcTagCRC() const { return ShortKey() + Fnv1a64(NameC()); }
+
+bool BTag::CalculateCellLocation(CellLocation& out) const {
+  out.Clear();
+  const int index = owner ? owner->TagIndex(this) : -1;
+  if (index < 0) return false;
+  out.path.Add(~index, 8);
+  const HCell* root = owner->ClimbToGatedRoot(out.path);
+  GateKey* key = root ? CellLocation::CloneGateKey(root->GateKeyC()) : nullptr;
+  if (!key) {
+    out.Clear();
+    return false;
+  }
+  ReverseArray(out.path.data, out.path.count);
+  out.gateKey.Reset(key);
+  out.key = ShortKey();
+  out.crc = owner->CalcHCellPathCRC() + CalcTagCRC();
+  return true;
+}
 
 bool BTag::IsTagClass(u64 key) {
   return key == BTag::kShortKey || key == Tag::kShortKey || key == ExTag::kShortKey || key == LegacyTag::kShortKey ||
@@ -80,6 +102,66 @@ bool Tag::operator==(const Cell& other) const {
 }
 
 u64 Tag::CalcTagCRC() const { return BTag::CalcTagCRC() + value->ShortKey(); }
+
+namespace {
+// The version text every record of this build carries.
+const DynamicString<wchar_t>& RecordVersionText() {
+  static const DynamicString<wchar_t> text = [] {
+    DynamicString<wchar_t> t;
+    WriteDataVersion(kDataVersion, kDataVersionRecordFormat, t);
+    return t;
+  }();
+  return text;
+}
+}  // namespace
+
+bool Tag::ExportTagData(MemBlockWriter& writer, bool withLinks) const {
+  const u64 at = writer.block->Size();
+  u64 size = 0;
+  writer.AddRaw(&size, sizeof(size));
+  ExportString(RecordVersionText(), writer);
+  if (!value->Export(writer, false)) return false;
+  const bool links = withLinks && synapser && synapser->LiveLinks() > 0;
+  const u8 flag = links ? 1 : 0;
+  writer.AddRaw(&flag, 1);
+  if (links && !synapser->ExportSynapser(writer)) return false;
+  size = writer.block->Size() - at - sizeof(size);
+  return writer.Set(size, at);
+}
+
+bool Tag::ImportTagHeader(MemBlockReader& reader, DynamicString<wchar_t>& name, u64& key, u64& size) {
+  DynamicString<wchar_t> readName;
+  u64 readKey = 0, readSize = 0;
+  if (!ImportString(readName, reader) || !reader.ReadNext(readKey) || !reader.ReadNext(readSize)) return false;
+  if (readSize > reader.RemainingBytes()) return false;
+  name = readName;
+  key = readKey;
+  size = readSize;
+  return true;
+}
+
+bool Tag::ImportTagData(MemBlockReader& reader, CellLinkList* links) {
+  DynamicString<wchar_t> versionText;
+  double version = kDataVersionNone;
+  if (!ImportString(versionText, reader) || !ParseRecordVersion(versionText, version)) return false;
+  // A hierarchical value is read into a copy and takes the copy's content only when the
+  // whole payload was there; other values commit their payload themselves.
+  Cell* scratch = HCell::AsHCell(value.object) ? value->Clone() : nullptr;
+  if (scratch) {
+    const bool ok = scratch->Import(reader, version, nullptr);
+    if (ok) value->Copy(*scratch);
+    delete scratch;
+    if (!ok) return false;
+    value->DirtyRecur();
+  } else if (!value->Import(reader, version, nullptr)) {
+    return false;
+  }
+  Dirty();
+  u8 flag = 0;
+  if (!reader.ReadNext(flag)) return false;
+  if (flag == 0) return true;
+  return SynapserM().ImportSynapser(reader, links);
+}
 
 // ---- ExTag ----
 

@@ -8,6 +8,14 @@
 //
 // Tags are made by their owner's class and never through the registry. The owner holds its
 // tags in its `tags` list and deletes them in list order. Main thread only.
+//
+// Tag record (one per Tag in HCell::Export):
+//   name           string form
+//   value key      u64, ShortKey() of the value
+//   block size     u64, bytes of the record after this field
+//   version        string form, the data version written with "%f" (5.500000)
+//   value payload  the value's Export(writer, false)
+//   links flag     u8, 1 when the links record (Synapser) follows
 #pragma once
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/Cell.h"
@@ -32,6 +40,9 @@ public:
   ~BTag() override;
 
   bool IsThisSM() const override { return true; }
+  // The owner's location with this tag's step (~index) last, the tag's class key and the
+  // owner's checksum plus CalcTagCRC(); false with `key` 0 when the owner has none.
+  bool CalculateCellLocation(CellLocation& out) const override;
   SRef<Cell>* ThisSM() override { return &master; }
   SRef<Cell>* ThisSL() override { return &master; }
   const SRef<Cell>* ThisSMC() const override { return &master; }
@@ -84,6 +95,17 @@ public:
   // BTag's checksum + the value's class key.
   u64 CalcTagCRC() const override;
   bool IsTag() const override { return true; }
+
+  // Writes the record from the block size on; the links only when `withLinks` is set and
+  // the tag has live links. False when the value's or the links' export fails.
+  bool ExportTagData(MemBlockWriter& writer, bool withLinks) const;
+  // Reads name, value key and block size. False when they cannot be read or the block size
+  // is larger than the bytes that remain.
+  static bool ImportTagHeader(MemBlockReader& reader, DynamicString<wchar_t>& name, u64& key, u64& size);
+  // Reads the record after the header into this tag: the version, the value (which changes
+  // only when its whole payload was read), the links flag and the links (see
+  // Synapser::ImportSynapser). Marks the tag dirty once the value is read.
+  bool ImportTagData(MemBlockReader& reader, CellLinkList* links);
 };
 
 class ExTag : public BTag {
