@@ -1,14 +1,39 @@
-// The launchable program of an application bundle, read from the bundle's
-// "Contents/Info.plist" (XML form).
+// The property list of an application bundle, "Contents/Info.plist", in XML or binary form,
+// read with libplist: the one reader of bundle information (the launchable program, the
+// identifier and version that host discovery checks).
 #pragma once
 
 #include <cstddef>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/DynamicString.h"
 
-// The text of the <string> that follows the first <key> holding `key` in an XML property list
-// of `n` bytes, with its character references decoded. False when the text is no XML property
-// list, the key is missing, its value is not a string, or the value is empty or holds a zero.
+// One parsed property list; owns its libplist tree and frees it when destroyed.
+class BundlePlist {
+public:
+  // Largest property list read, in bytes.
+  static constexpr size_t kMaxBytes = 1u << 20;
+
+  BundlePlist() = default;
+  ~BundlePlist();
+  BundlePlist(const BundlePlist&) = delete;
+  BundlePlist& operator=(const BundlePlist&) = delete;
+
+  // Reads `bundle` + "/Contents/Info.plist". False when it is missing, not a regular file,
+  // larger than kMaxBytes, unreadable, or no property list whose top is a dictionary.
+  bool Open(const char* bundle);
+  // Parses `n` bytes of XML or binary property list; false as for Open.
+  bool Parse(const char* bytes, size_t n);
+  // The string value of `key` in the top dictionary, UTF-8. False, `value` unchanged, when the
+  // key is missing, its value is no string, or the string holds a zero.
+  bool String(const char* key, DynamicString<char>& value) const;
+
+private:
+  void* root = nullptr;
+};
+
+// The string value of `key` in the top dictionary of a property list of `n` bytes (XML or
+// binary). False when the bytes are no property list, the key is missing, its value is not a
+// string, or the value is empty or holds a zero.
 bool PlistXmlString(const char* text, size_t n, const char* key, DynamicString<char>& value);
 
 // `bundle` + "/Contents/MacOS/" + the bundle's CFBundleExecutable. False when the property list

@@ -718,9 +718,9 @@ TEST(FileOpsPrograms, PlistStringTable) {
     std::string value;
   } cases[] = {
       {head + "<key>K</key><string>v</string></dict></plist>", true, "v"},
-      {head + "<key>Other</key><string>x</string><key>K</key>\n <string>a&amp;b&#x41;&#66;&lt;</string>", true,
+      {head + "<key>Other</key><string>x</string><key>K</key>\n <string>a&amp;b&#x41;&#66;&lt;</string></dict></plist>", true,
        "a&bAB<"},
-      {head + "<key>K</key><string>caf&#xE9;</string>", true, "caf\xC3\xA9"},
+      {head + "<key>K</key><string>caf&#xE9;</string></dict></plist>", true, "caf\xC3\xA9"},
       {head + "<key>K</key><string></string>", false, ""},
       {head + "<key>K</key><integer>1</integer>", false, ""},
       {head + "<key>K</key><string>a&#0;b</string>", false, ""},

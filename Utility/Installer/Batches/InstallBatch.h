@@ -1,0 +1,122 @@
+// Install batches: one host installation that the installer can act on.
+//
+//   e_InstallBatchFix    result of the LightWave configuration check
+//   e_InstallBatchType   the kinds answered by Type() (1 is never used)
+//   InstallBatch         name, version, placeholder values, owned transfers, files choice
+//   LwInstallBatch       a LightWave installation: adds the menu choice and the
+//                        configuration rewrites
+//   C4dInstallBatch      a Cinema 4D preference folder
+//   PresetsInstallBatch  the shared presets (installed by default)
+//
+// A batch owns its transfers (in the order added). It is used by one thread at a time:
+// discovery builds it, the main thread sets its choices, the processor thread installs it.
+// The LightWave menu operations (CheckAndFix of a transfer, DoMenuInstall) hand over to the
+// menu configuration rewrite (LWMenuConfig.h); DoExtensionsInstall is the extension rewrite
+// (LWExtConfig.h).
+#pragma once
+
+#include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/DynamicArray.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/DynamicString.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Path.h"
+#include "Utility/Installer/Batches/FileTransfer.h"
+#include "Utility/Installer/Batches/InstallChoiceCells.h"
+
+class InstallBatchProcessor;
+
+enum e_InstallBatchFix : int {
+  fix_None = 0,
+  fix_ModelerLaunched = 1,  // Modeler was launched to create its configuration
+  fix_MenuPrepared = 2,     // a placeholder menu was written and Modeler launched
+  fix_Impossible = 4,       // cannot be fixed automatically
+};
+
+enum e_InstallBatchType : int {
+  batch_LightWave = 0,
+  batch_Cinema4D = 2,
+  batch_Presets = 3,
+};
+
+class InstallBatch {
+public:
+  DynamicString<wchar_t> name;
+  float version = 0.0f;             // Cinema 4D release (18.0 or more); 0 elsewhere
+  Path<wchar_t> installPath;        // the value of "%PATH%"
+  Container<FileTransfer> transfers;
+  ec_FilesInstall filesInstall;     // choice_Keep unless the class says otherwise
+  bool filesPresent = false;        // plug-in files exist at a destination
+  Path<wchar_t> configPath;         // the value of "%CONFIG_PATH%"
+
+  explicit InstallBatch(const wchar_t* name);
+  InstallBatch(const InstallBatch&) = delete;
+  InstallBatch& operator=(const InstallBatch&) = delete;
+  virtual ~InstallBatch();
+
+  // Sets filesPresent: whether a file of a folder transfer's source exists at its destination.
+  virtual void RefreshFileConflict();
+  // The check of one transfer before installing; nothing to fix here.
+  virtual e_InstallBatchFix CheckAndFix(const FileTransfer& transfer);
+  // Runs the folder transfers in order; false at the first failure (an error is added).
+  virtual bool Install(InstallBatchProcessor& processor);
+  virtual bool IsModifySomething() const = 0;
+  virtual int Type() const { return -1; }
+
+  // Appends the non-zero check result of every transfer, in order.
+  void CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes);
+  // One folder transfer (kinds 0 and 1) under the files choice.
+  bool DoFileInstall(InstallBatchProcessor& processor, const FileTransfer& transfer);
+  // Replaces the first "%PATH%", then the first "%CONFIG_PATH%", dropping a trailing "/" of
+  // the value.
+  void ReplacePathVariables(Path<wchar_t>& path) const;
+
+protected:
+  // Before anything is removed: every folder that a transfer will copy from must exist and
+  // be readable, else the error "Cannot read: " with that folder and false.
+  bool CheckFolderSources(InstallBatchProcessor& processor) const;
+  bool CheckSource(InstallBatchProcessor& processor, const Path<wchar_t>& folder) const;
+  // The folder transfers without the source check.
+  bool InstallFolders(InstallBatchProcessor& processor);
+};
+
+class LwInstallBatch : public InstallBatch {
+public:
+  ec_MenuInstall menuInstall;  // choice_Keep at construction
+  bool menuPresent = false;    // the plug-in's entries exist in the menu file
+
+  explicit LwInstallBatch(const wchar_t* name);
+  ~LwInstallBatch() override;
+
+  // The base operation, then menuPresent from the menu transfers' files.
+  void RefreshFileConflict() override;
+  using InstallBatch::CheckAndFix;
+  // The menu file check and fix (LwMenuCheckAndFix).
+  e_InstallBatchFix CheckAndFix(const FileTransfer& transfer) override;
+  // The extension and menu files first, then the folder transfers.
+  bool Install(InstallBatchProcessor& processor) override;
+  bool IsModifySomething() const override;
+  int Type() const override { return batch_LightWave; }
+
+  // Rewrites the menu file of a menu transfer under the menu choice (LwMenuInstall).
+  bool DoMenuInstall(InstallBatchProcessor& processor, const FileTransfer& transfer);
+  // Rewrites the extension file of an extension transfer under the files choice.
+  bool DoExtensionsInstall(InstallBatchProcessor& processor, const FileTransfer& transfer);
+};
+
+class C4dInstallBatch : public InstallBatch {
+public:
+  explicit C4dInstallBatch(const wchar_t* name);
+  ~C4dInstallBatch() override;
+
+  bool IsModifySomething() const override;
+  int Type() const override { return batch_Cinema4D; }
+};
+
+class PresetsInstallBatch : public InstallBatch {
+public:
+  // Files choice choice_Install.
+  explicit PresetsInstallBatch(const wchar_t* name);
+  ~PresetsInstallBatch() override;
+
+  bool IsModifySomething() const override;
+  int Type() const override { return batch_Presets; }
+};

@@ -1,0 +1,50 @@
+#include "Utility/Installer/Batches/InstallBatchProcessor.h"
+
+InstallBatchProcessor::InstallBatchProcessor(Container<InstallBatch>& batches) : batches(batches) {}
+
+InstallBatchProcessor::~InstallBatchProcessor() {
+  // The lists must outlive a worker that still writes them.
+  stop.store(true);
+  WaitForEnd();
+}
+
+int InstallBatchProcessor::Main() {
+  for (InstallBatch* batch : batches)
+    if (batch && !batch->Install(*this)) return -1;
+  return 0;
+}
+
+void InstallBatchProcessor::AddReport(const wchar_t* prefix, const wchar_t* path) {
+  DynamicString<wchar_t>* line = new DynamicString<wchar_t>(prefix ? prefix : L"");
+  if (path) line->AddString(L" ", path);
+  report.Move(line);
+}
+
+void InstallBatchProcessor::AddErrorMessage(const DynamicString<wchar_t>& text) {
+  errors.Move(new DynamicString<wchar_t>(text));
+}
+
+void InstallBatchProcessor::AddWarningMessage(const DynamicString<wchar_t>& text) {
+  warnings.Move(new DynamicString<wchar_t>(text));
+}
+
+void InstallBatchProcessor::AddError(const wchar_t* message, const wchar_t* path) {
+  DynamicString<wchar_t> text(message ? message : L"");
+  text.AddString(path);
+  AddErrorMessage(text);
+}
+
+void InstallBatchProcessor::AddWarning(const wchar_t* message, const wchar_t* path) {
+  DynamicString<wchar_t> text(message ? message : L"");
+  text.AddString(path);
+  AddWarningMessage(text);
+}
+
+void InstallBatchProcessor::CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes) const {
+  for (InstallBatch* batch : batches)
+    if (batch) batch->CheckAndFix(fixes);
+}
+
+void Install_SysIOInfoCallback::SetInfo(bool copy, const wchar_t* /*source*/, const wchar_t* destination) {
+  processor.AddReport(copy ? L"Creating:" : L"Deleting:", destination);
+}

@@ -1,0 +1,55 @@
+// InstallBatchProcessor: the installation thread and its report.
+//
+//   InstallBatchProcessor      runs every batch of a batch list in order (Main) and collects
+//                              report lines, warnings, errors and two flags; unstarted, it
+//                              also gathers the configuration check of every batch
+//   Install_SysIOInfoCallback  turns every file or folder that a copy creates or a deletion
+//                              removes into a "Creating:" or "Deleting:" report line
+//
+// The processor refers to the batch list, which its owner keeps (it owns the batches). Only
+// the worker writes the lists and flags while it runs, without a lock; the owner reads them
+// after `running` has dropped (acquire). Destruction stops and joins a worker still running.
+#pragma once
+
+#include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/DynamicArray.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/DynamicString.h"
+#include "k_Shared_Class/system/SysIO.h"
+#include "k_Shared_Class/system/Thread/BThread.h"
+#include "Utility/Installer/Batches/InstallBatch.h"
+
+class InstallBatchProcessor : public BThread {
+public:
+  Container<InstallBatch>& batches;
+  Container<DynamicString<wchar_t>> warnings;  // owned texts
+  Container<DynamicString<wchar_t>> errors;    // owned texts
+  bool menuManual = false;  // a menu must be installed by hand
+  bool closeHosts = false;  // running LightWave programs may hold files open
+  Container<DynamicString<wchar_t>> report;    // owned lines, in the order of the operations
+
+  explicit InstallBatchProcessor(Container<InstallBatch>& batches);
+  ~InstallBatchProcessor() override;
+
+  // Installs every batch in order: 0, or -1 at the first batch that fails (later batches
+  // are not touched).
+  int Main() override;
+
+  // A line made of the prefix and, when `path` is not null, one blank and the path.
+  void AddReport(const wchar_t* prefix, const wchar_t* path);
+  void AddErrorMessage(const DynamicString<wchar_t>& text);
+  void AddWarningMessage(const DynamicString<wchar_t>& text);
+  // The message text followed by the path ("Cannot read: " + path).
+  void AddError(const wchar_t* message, const wchar_t* path);
+  void AddWarning(const wchar_t* message, const wchar_t* path);
+
+  // The non-zero check results of every batch, in order; empty when nothing needs fixing.
+  void CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes) const;
+};
+
+class Install_SysIOInfoCallback : public SysIOInfoCallback {
+public:
+  InstallBatchProcessor& processor;
+
+  explicit Install_SysIOInfoCallback(InstallBatchProcessor& processor) : processor(processor) {}
+  void SetInfo(bool copy, const wchar_t* source, const wchar_t* destination) override;
+};

@@ -1,0 +1,85 @@
+#include "Utility/Installer/Batches/LWExtConfig.h"
+
+#include <cstring>
+
+#include "k_Shared_Class/system/SysIO.h"
+#include "Utility/Installer/Batches/InstallBatch.h"
+#include "Utility/Installer/Batches/InstallBatchProcessor.h"
+
+namespace {
+constexpr const char* kPluginMarker = "vorna5.plugin";
+}
+
+void LwExtRemovePluginBlocks(DynamicString<char>& text) {
+  for (;;) {
+    if (text.count <= 1) return;
+    const char* base = text.data;
+    const s32 n = text.Length();
+    const char* hit = std::strstr(base, kPluginMarker);
+    if (!hit) return;
+    const s32 i = static_cast<s32>(hit - base);
+    // The block opens at the nearest "{" before the marker, and only encloses it when no
+    // block closes in between.
+    s32 open = -1;
+    for (s32 j = i - 1; j >= 0; --j) {
+      if (base[j] == '}') return;
+      if (base[j] == '{') {
+        open = j;
+        break;
+      }
+    }
+    if (open < 0) return;
+    s32 close = i;
+    while (close < n && base[close] != '}') ++close;
+    if (close >= n) return;
+    s32 after = close + 1;
+    while (after < n && (base[after] == '\r' || base[after] == '\n')) ++after;
+    const s32 end = after < n && base[after] == '}' ? after : after - 1;
+    text.DelInterval(open, end);
+  }
+}
+
+void LwExtFillTemplate(DynamicString<char>& text, const Path<wchar_t>& pluginFolder) {
+  DynamicString<char> folder;
+  UCS2_to_UTF8(pluginFolder, folder);
+  folder.AddString("/");
+  folder.ReplaceAllStrings(DynamicString<char>("\\"), DynamicString<char>("\\\\"));
+  text.ReplaceAllStrings(DynamicString<char>("%PATH%"), folder);
+  text.ReplaceAllStrings(DynamicString<char>("%VORNA%"), DynamicString<char>(kPluginMarker));
+  text.ReplaceAllStrings(DynamicString<char>("%VORNA_CUR%"), DynamicString<char>("VORNA4cur.plugin"));
+  text.ReplaceAllStrings(DynamicString<char>("%VORNA_DIM%"), DynamicString<char>("VORNA4dim.plugin"));
+  text.ReplaceAllStrings(DynamicString<char>("%VORNA_VERSION%"), DynamicString<char>("5.5"));
+}
+
+bool LwInstallBatch::DoExtensionsInstall(InstallBatchProcessor& processor, const FileTransfer& transfer) {
+  const s32 choice = filesInstall.value;
+  if (choice != choice_Install && choice != choice_Remove) return true;
+  Path<wchar_t> file(transfer.destination);
+  ReplacePathVariables(file);
+
+  // A file that cannot be read whole (a zero byte would cut it) is never rewritten.
+  DynamicString<char> text;
+  if (SysIO::ReadTextUTF8FileToDACSTR(file.data, text) != FileResult_Ok) {
+    processor.AddError(L"Cannot read: ", file.data);
+    processor.closeHosts = true;
+    return false;
+  }
+  LwExtRemovePluginBlocks(text);
+  if (choice == choice_Install) {
+    DynamicString<char> entries;
+    if (SysIO::ReadTextUTF8FileToDACSTR(transfer.source.data, entries) != FileResult_Ok) {
+      processor.AddError(L"Cannot read: ", transfer.source.data);
+      return false;
+    }
+    LwExtFillTemplate(entries, transfer.auxPath);
+    text.AddString(entries);
+  }
+  processor.AddReport(L"Modifying:", file.data);
+  // Written through a temporary file renamed over the old one: a failure keeps the old text.
+  if (SysIO::WriteTextUTF8FileFromDACSTR(file.data, text) != FileResult_Ok) {
+    processor.AddError(L"Cannot write: ", file.data);
+    processor.closeHosts = true;
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,21 @@
+// The text rewrite of LightWave's extension configuration file.
+//
+// The file is a sequence of "{ ... }" blocks; a block that holds "vorna5.plugin" is an entry
+// of the plug-in. The installer removes those blocks and, when installing, appends a
+// template filled with the plug-in folder and module names. LwInstallBatch::DoExtensionsInstall
+// runs it on the file of an extension transfer. Both texts are UTF-8 bytes without zeros.
+#pragma once
+
+#include "k_Shared_Class/_KTL_/Data_Structures/DynamicString.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Path.h"
+
+// Removes every block of the plug-in, from the first one on. A block ends at its "}", the
+// run of CR and LF bytes after it and one further "}" right behind that run. Removal stops
+// at a marker with no "{" before it, with a "}" between that "{" and the marker (no block
+// encloses it), or with no "}" after it; later blocks stay.
+void LwExtRemovePluginBlocks(DynamicString<char>& text);
+
+// Replaces, each at every occurrence and in this order: "%PATH%" by the plug-in folder, "/"
+// and every backslash doubled; "%VORNA%", "%VORNA_CUR%", "%VORNA_DIM%" by the module names;
+// "%VORNA_VERSION%" by "5.5".
+void LwExtFillTemplate(DynamicString<char>& text, const Path<wchar_t>& pluginFolder);

@@ -1,0 +1,405 @@
+// LightWave menu configuration: removing the plug-in's entries, inserting its branches, the
+// warnings and errors of the rewrite, and the configuration check with a recording stand-in
+// for the Modeler bundle.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/engine/engine_fixtures.h"
+#include "Utility/Installer/Batches/InstallBatch.h"
+#include "Utility/Installer/Batches/InstallBatchProcessor.h"
+#include "Utility/Installer/Batches/LWMenuConfig.h"
+
+using namespace engine_test;
+using sysio_test::WaitForFile;
+
+namespace {
+
+// Lines of a menu file with CR LF ends.
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// Layout that the configuration check can prepare: "GraphEditor", then "_" as the last entry.
+const std::string kDefaultLayout = Crlf({"MenuSet 1", "MenuEntry 1 \"Create\"", "MenuEntry 2 \"Box\" ",
+                                         "MenuEntry 0 .", "MenuEntry 131072 1 GraphEditor",
+                                         "MenuEntry 2 \"Graph\" ", "MenuEntry 131072 1 _"});
+
+const std::string kBranchA = "BranchEntry 65536 \"Varo5 Modeling\" _\r\nBranchEntry 2 \"MENU_VORNA5_Start\" \"Start\" \r\n";
+const std::string kBranchB = "BranchEntry 65536 \"Varo5 Tools\"\r\nBranchEntry 2 \"MENU_VORNA5_Tools\" \"Tools\" \r\n";
+// The two branches as they stand in the menu file.
+const std::string kInsertedA = "MenuEntry 1 \"Varo5 Modeling\" \r\nMenuEntry 2 \"MENU_VORNA5_Start\" \"Start\" \r\nMenuEntry 0 . \r\n";
+const std::string kInsertedB = "MenuEntry 1 \"Varo5 Tools\"\r\nMenuEntry 2 \"MENU_VORNA5_Tools\" \"Tools\" \r\nMenuEntry 0 . \r\n";
+
+// One LightWave batch with one menu transfer: the menu file "config/Modeler 2018.0", the branch
+// folder "branches" (holding b_tools.cfg and a_model.cfg) and the Modeler bundle "Modeler.app".
+class MenuTest : public ::testing::Test {
+protected:
+  TempDir t;
+  Container<InstallBatch> batches;
+  InstallBatchProcessor processor{batches};
+  LwInstallBatch* batch = nullptr;
+  FileTransfer* transfer = nullptr;
+  std::string menu, record;
+
+  void SetUp() override {
+    t.Dir("config");
+    t.Dir("branches");
+    t.File("branches/b_tools.cfg", kBranchB);
+    t.File("branches/a_model.cfg", kBranchA);
+    t.File("branches/notes.txt", "BranchEntry 65536 \"Varo5 Notes\"\r\n");
+    menu = t / "config/Modeler 2018.0";
+    record = t / "launched";
+    MakeAppBundle(t / "Modeler.app", "com.newtek.LightWave.Modeler", "2018.0.7", record);
+    batch = new LwInstallBatch(L"LightWave 2018.0");
+    batch->configPath = t.Wide("config").c_str();
+    batches.Move(batch);
+    transfer = new FileTransfer(transfer_LwMenu, L"", L"%CONFIG_PATH%/Modeler 2018.0", false);
+    transfer->source = t.Wide("branches").c_str();
+    transfer->auxPath = t.Wide("Modeler.app").c_str();
+    batch->transfers.Move(transfer);
+  }
+
+  bool Install(s32 choice) {
+    batch->menuInstall.value = choice;
+    return LwMenuInstall(*batch, processor, *transfer);
+  }
+  e_InstallBatchFix Check(s32 choice) {
+    batch->menuInstall.value = choice;
+    return LwMenuCheckAndFix(*batch, *transfer);
+  }
+  std::vector<std::string> Report() const { return Texts(processor.report); }
+  std::vector<std::string> Warnings() const { return Texts(processor.warnings); }
+  std::vector<std::string> Errors() const { return Texts(processor.errors); }
+};
+
+}  // namespace
+
+// ---- removal of the plug-in's entries ----
+
+TEST_F(MenuTest, RemovalTable) {
+  struct Case {
+    const char* name;
+    std::string before, after;
+  } cases[] = {
+      {"a command that was the only item removes its sub-menus outwards while they become empty",
+       Crlf({"MenuSet 1", "MenuEntry 1 \"Tools\"", "MenuEntry 1 \"VORNA\"", "MenuEntry 2 \"MENU_VORNA5_Start\"",
+             "MenuEntry 0 .", "MenuEntry 0 .", "MenuEntry 65537"}),
+       Crlf({"MenuSet 1", "MenuEntry 65537"})},
+      {"an enclosing sub-menu with another item stays",
+       Crlf({"MenuSet 1", "MenuEntry 1 \"Tools\"", "MenuEntry 2 \"Knife\"", "MenuEntry 1 \"VORNA\"",
+             "MenuEntry 2 \"MENU_VORNA5_Start\"", "MenuEntry 0 .", "MenuEntry 0 .", "MenuEntry 65537"}),
+       Crlf({"MenuSet 1", "MenuEntry 1 \"Tools\"", "MenuEntry 2 \"Knife\"", "MenuEntry 0 .", "MenuEntry 65537"})},
+      {"a command after non-ASCII text is removed as a whole line",
+       Crlf({"MenuSet 1", "MenuEntry 1 \"Werkzeuge\"", "MenuEntry 2 \"Gr\xC3\xB6\xC3\x9F" "e\" \"MENU_VORNA5_Size\"",
+             "MenuEntry 2 \"Messer\"", "MenuEntry 0 .", "MenuEntry 65537"}),
+       Crlf({"MenuSet 1", "MenuEntry 1 \"Werkzeuge\"", "MenuEntry 2 \"Messer\"", "MenuEntry 0 .", "MenuEntry 65537"})},
+      {"a Varo5 sub-menu of sub-menus and plain lines goes through its matching end",
+       Crlf({"MenuSet 1", "MenuEntry 1 \"Varo5 Main\"", "MenuEntry 1 \"Inner\"", "Comment inside", "MenuEntry 0 .",
+             "Comment", "MenuEntry 0 .", "MenuEntry 2 \"Keep\"", "MenuEntry 65537"}),
+       Crlf({"MenuSet 1", "MenuEntry 2 \"Keep\"", "MenuEntry 65537"})},
+      {"a Varo5 sub-menu holding an entry of another kind stays",
+       Crlf({"MenuSet 1", "MenuEntry 1 \"Varo5 Main\"", "MenuEntry 2 \"User tool\"", "MenuEntry 0 .",
+             "MenuEntry 65537"}),
+       Crlf({"MenuSet 1", "MenuEntry 1 \"Varo5 Main\"", "MenuEntry 2 \"User tool\"", "MenuEntry 0 .",
+             "MenuEntry 65537"})},
+      {"a Varo5 line of another entry kind stays",
+       Crlf({"MenuSet 1", "MenuEntry 2 \"Varo5 Item\"", "MenuEntry 65537"}),
+       Crlf({"MenuSet 1", "MenuEntry 2 \"Varo5 Item\"", "MenuEntry 65537"})},
+      {"two Varo5 lines in a row at different columns both go",
+       Crlf({"MenuSet 1", "Varo5 first", "    key \"x\" Varo5", "MenuEntry 65537"}),
+       Crlf({"MenuSet 1", "MenuEntry 65537"})},
+      {"an unclosed Varo5 sub-menu stays",
+       Crlf({"MenuSet 1", "MenuEntry 65537", "MenuEntry 1 \"Varo5 Open\"", "Comment"}),
+       Crlf({"MenuSet 1", "MenuEntry 65537", "MenuEntry 1 \"Varo5 Open\"", "Comment"})},
+      {"line feeds alone",
+       "MenuSet 1\nMenuEntry 1 \"Tools\"\nMenuEntry 1 \"VORNA\"\nMenuEntry 2 \"MENU_VORNA5_A\"\nMenuEntry 0 .\n"
+       "MenuEntry 0 .\nMenuEntry 1 \"Varo5 B\"\nx\nMenuEntry 0 .\nMenuEntry 65537\n",
+       "MenuSet 1\nMenuEntry 65537\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(menu, c.before);
+    processor.report.Reset();
+    EXPECT_TRUE(Install(choice_Remove));
+    EXPECT_EQ(ReadFile(menu), c.after);
+    EXPECT_EQ(Report(), std::vector<std::string>{"Modifying: " + menu});
+  }
+  EXPECT_TRUE(Warnings().empty());
+  EXPECT_TRUE(Errors().empty());
+}
+
+// ---- insertion of the branches ----
+
+TEST_F(MenuTest, InsertionTable) {
+  struct Case {
+    const char* name;
+    std::string before, after;
+  } cases[] = {
+      {"at the next non-empty line after the mark, in ascending file order",
+       Crlf({"MenuSet 1", "MenuEntry 65537", "", "MenuEntry 1 \"Modify\"", "MenuEntry 0 ."}),
+       Crlf({"MenuSet 1", "MenuEntry 65537", ""}) + kInsertedA + kInsertedB +
+           Crlf({"MenuEntry 1 \"Modify\"", "MenuEntry 0 ."})},
+      {"old entries are replaced",
+       Crlf({"MenuSet 1", "MenuEntry 65537"}) + kInsertedB + Crlf({"MenuEntry 1 \"X\"", "MenuEntry 2 \"MENU_VORNA5_Old\"",
+                                                                   "MenuEntry 0 ."}),
+       Crlf({"MenuSet 1", "MenuEntry 65537"}) + kInsertedA + kInsertedB},
+      {"a mark on the last line without its line end gets one before the branches",
+       "MenuSet 1\r\nMenuEntry 65537", "MenuSet 1\r\nMenuEntry 65537\r\n" + kInsertedA + kInsertedB},
+      {"line feeds alone", "MenuSet 1\nMenuEntry 65537\nMenuEntry 2 \"Knife\"\n",
+       "MenuSet 1\nMenuEntry 65537\n" + kInsertedA + kInsertedB + "MenuEntry 2 \"Knife\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(menu, c.before);
+    EXPECT_TRUE(Install(choice_Install));
+    EXPECT_EQ(ReadFile(menu), c.after);
+    EXPECT_TRUE(Install(choice_Install));  // a second installation changes nothing
+    EXPECT_EQ(ReadFile(menu), c.after);
+  }
+  EXPECT_TRUE(Warnings().empty());
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_FALSE(processor.menuManual || processor.closeHosts);
+}
+
+TEST_F(MenuTest, BranchAlreadyPresentIsNotInsertedAgain) {
+  // A branch without the plug-in's markers survives the removal and is found in the file.
+  t.File("branches/c_extra.cfg", "BranchEntry 65536 \"Extra\"\r\n");
+  const std::string extra = "MenuEntry 1 \"Extra\"\r\nMenuEntry 0 . \r\n";
+  const std::string before = Crlf({"MenuSet 1", "MenuEntry 65537"}) + extra;
+  WriteFile(menu, before);
+  EXPECT_TRUE(Install(choice_Install));
+  EXPECT_EQ(ReadFile(menu), Crlf({"MenuSet 1", "MenuEntry 65537"}) + kInsertedA + kInsertedB + extra);
+}
+
+TEST_F(MenuTest, InstallThenRemoveGivesBackTheOriginalBytes) {
+  const std::string original = Crlf({"MenuSet 1", "MenuEntry 1 \"Create\"", "MenuEntry 0 .", "MenuEntry 65537", "",
+                                     "MenuEntry 1 \"Modify\"", "MenuEntry 0 ."});
+  WriteFile(menu, original);
+  ASSERT_TRUE(Install(choice_Install));
+  ASSERT_NE(ReadFile(menu), original);
+  ASSERT_TRUE(Install(choice_Remove));
+  EXPECT_EQ(ReadFile(menu), original);
+}
+
+TEST(LwMenuText, PreparedBranch) {
+  struct Case {
+    std::string source, prepared;
+  } cases[] = {
+      {kBranchA, kInsertedA},
+      {"BranchEntry 65536 \"A\" _\r\nBranchEntry 2 \"65536\" _\r\n",
+       "MenuEntry 1 \"A\" \r\nMenuEntry 2 \"65536\" \r\nMenuEntry 0 . \r\n"},
+      {"", "MenuEntry 0 . \r\n"},
+  };
+  for (const Case& c : cases) {
+    DynamicString<char> text(c.source.c_str());
+    LwMenuPrepareBranch(text);
+    EXPECT_STREQ(text.data, c.prepared.c_str()) << c.source;
+  }
+}
+
+// ---- warnings, errors and flags ----
+
+TEST_F(MenuTest, MarksOtherThanOneLeaveTheFileAndWarnOnlyWhenInstalling) {
+  const std::string none = Crlf({"MenuSet 1", "MenuEntry 2 \"MENU_VORNA5_Old\"", "MenuEntry 2 \"Knife\""});
+  const std::string two = Crlf({"MenuSet 1", "MenuEntry 65537", "MenuEntry 2 \"MENU_VORNA5_Old\"", "MenuEntry 65537"});
+  struct Case {
+    std::string text;
+    s32 choice;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {none, choice_Install, {"LW menu branches are missing: " + menu}},
+      {two, choice_Install, {"Unknow LW menu format: " + menu}},
+      {none, choice_Remove, {}},
+      {two, choice_Remove, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    WriteFile(menu, c.text);
+    processor.warnings.Reset();
+    processor.menuManual = false;
+    EXPECT_TRUE(Install(c.choice));
+    EXPECT_EQ(ReadFile(menu), c.text);
+    EXPECT_EQ(Warnings(), c.warnings);
+    EXPECT_EQ(processor.menuManual, !c.warnings.empty());
+  }
+  EXPECT_TRUE(Report().empty());
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(MenuTest, KeepChoiceTouchesNothing) {
+  WriteFile(menu, "MenuSet 1\r\nMenuEntry 2 \"MENU_VORNA5_Old\"\r\n");
+  EXPECT_TRUE(Install(choice_Keep));
+  EXPECT_EQ(ReadFile(menu), "MenuSet 1\r\nMenuEntry 2 \"MENU_VORNA5_Old\"\r\n");
+  EXPECT_TRUE(Report().empty() && Warnings().empty() && Errors().empty());
+}
+
+TEST_F(MenuTest, UnreadableMenuFilesAreErrorsThatCloseHosts) {
+  t.Dir("config/Modeler 11");
+  struct Case {
+    std::string path;
+    std::string bytes;  // written unless empty
+    std::string error;
+  } cases[] = {
+      {"missing/Modeler 2018.0", "", "File not found: "},
+      {"config/Modeler 11", "", "File not found: "},  // a folder
+      // A zero byte would cut the text, and the rewrite would lose the rest.
+      {"config/Modeler 2018.0", std::string("MenuSet 1\r\nMenuEntry 65537\r\n\0tail\r\n", 35), "Cannot read: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (!c.bytes.empty()) t.File(c.path, c.bytes);
+    transfer->destination = t.Wide(c.path).c_str();
+    processor.errors.Reset();
+    processor.closeHosts = false;
+    EXPECT_FALSE(Install(choice_Install));
+    EXPECT_EQ(Errors(), std::vector<std::string>{c.error + (t / c.path)});
+    EXPECT_TRUE(processor.closeHosts);
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(ReadFile(t / c.path), c.bytes);
+    }
+  }
+  EXPECT_TRUE(Report().empty());
+}
+
+TEST_F(MenuTest, PermissionErrorsNameTheirCause) {
+  chmod(t.path.c_str(), 0755);
+  chmod((t / "config").c_str(), 0755);
+  t.File("config/Modeler 2018.0", "MenuSet 1\r\nMenuEntry 65537\r\n");
+  chmod(menu.c_str(), 0);
+  t.Dir("locked");
+  t.File("locked/Modeler 11", "MenuSet 1\r\n");
+  chmod((t / "locked").c_str(), 0600);  // the file's status cannot be read
+  const std::string locked = t / "locked/Modeler 11";
+  const int failed = AsUnprivileged([&] {
+    int mask = 0;
+    if (Install(choice_Install) || Errors() != std::vector<std::string>{"Cannot open: " + menu}) mask |= 1;
+    transfer->destination = W(locked).c_str();
+    if (Install(choice_Remove) || Errors().size() != 2 || Errors()[1] != "Access denied to file: " + locked) mask |= 2;
+    if (!processor.closeHosts) mask |= 4;
+    return mask;
+  });
+  EXPECT_EQ(failed, 0);
+  chmod((t / "locked").c_str(), 0755);
+}
+
+TEST_F(MenuTest, UnreadableBranchEndsTheRunWithoutWriting) {
+  const std::string before = Crlf({"MenuSet 1", "MenuEntry 2 \"MENU_VORNA5_Old\"", "MenuEntry 65537"});
+  WriteFile(menu, before);
+  t.File("branches/c_bad.cfg", std::string("BranchEntry\0", 12));
+  EXPECT_FALSE(Install(choice_Install));
+  EXPECT_EQ(Errors(), std::vector<std::string>{"Cannot read file: " + (t / "branches/c_bad.cfg")});
+  EXPECT_EQ(ReadFile(menu), before);
+  EXPECT_TRUE(Report().empty());
+}
+
+TEST_F(MenuTest, FailedWriteKeepsTheOldFileAndWarns) {
+  const std::string before = Crlf({"MenuSet 1", "MenuEntry 65537"});
+  WriteFile(menu, before);
+  {
+    FileSizeLimit full(before.size() + 10);  // the branches do not fit
+    EXPECT_TRUE(Install(choice_Install));
+  }
+  EXPECT_EQ(ReadFile(menu), before);
+  EXPECT_EQ(Warnings(), std::vector<std::string>{"Cannot write: " + menu});
+  EXPECT_TRUE(processor.menuManual);
+  EXPECT_FALSE(processor.closeHosts);
+  EXPECT_EQ(Report(), std::vector<std::string>{"Modifying: " + menu});
+  EXPECT_EQ(sysio_test::List(t / "config"), std::vector<std::string>{"Modeler 2018.0"});
+}
+
+// ---- configuration check ----
+
+TEST_F(MenuTest, CheckAndFixTable) {
+  const std::string placeholder = "MenuEntry 1 \"a\"\nMenuEntry 0 .\n";
+  struct Case {
+    const char* name;
+    s32 choice;
+    bool exists;
+    std::string before;
+    e_InstallBatchFix fix;
+    bool launched;
+    std::string after;  // the file afterwards, when it exists
+  } cases[] = {
+      {"remove choice", choice_Remove, false, "", fix_None, false, ""},
+      {"keep choice", choice_Keep, false, "", fix_None, false, ""},
+      {"missing file: Modeler creates it", choice_Install, false, "", fix_ModelerLaunched, true, ""},
+      {"one mark", choice_Install, true, Crlf({"MenuSet 1", "MenuEntry 65537"}), fix_None, false,
+       Crlf({"MenuSet 1", "MenuEntry 65537"})},
+      {"two marks", choice_Install, true, Crlf({"MenuEntry 65537", "MenuEntry 65537"}) + kDefaultLayout, fix_Impossible,
+       false, Crlf({"MenuEntry 65537", "MenuEntry 65537"}) + kDefaultLayout},
+      {"default layout", choice_Install, true, kDefaultLayout, fix_MenuPrepared, true, kDefaultLayout + placeholder},
+      {"default layout, last line without its end", choice_Install, true, "MenuEntry 131072 1 GraphEditor\nMenuEntry 131072 1 _",
+       fix_MenuPrepared, true, "MenuEntry 131072 1 GraphEditor\nMenuEntry 131072 1 _\n" + placeholder},
+      {"an entry after the last one", choice_Install, true, kDefaultLayout + "MenuEntry 2 \"User\"\r\n", fix_Impossible,
+       false, kDefaultLayout + "MenuEntry 2 \"User\"\r\n"},
+      {"no GraphEditor", choice_Install, true, Crlf({"MenuSet 1", "MenuEntry 131072 1 _"}), fix_Impossible, false,
+       Crlf({"MenuSet 1", "MenuEntry 131072 1 _"})},
+      {"the last one before GraphEditor", choice_Install, true,
+       Crlf({"MenuEntry 131072 1 _", "MenuEntry 131072 1 GraphEditor"}), fix_Impossible, false,
+       Crlf({"MenuEntry 131072 1 _", "MenuEntry 131072 1 GraphEditor"})},
+  };
+  int n = 0;
+  std::vector<std::string> notLaunched;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    record = t / ("launched" + std::to_string(n++));
+    MakeAppBundle(t / "Modeler.app", "com.newtek.LightWave.Modeler", "2018.0.7", record);
+    if (c.exists)
+      WriteFile(menu, c.before);
+    else
+      std::filesystem::remove(menu);
+    EXPECT_EQ(Check(c.choice), c.fix);
+    if (c.exists) {
+      EXPECT_EQ(ReadFile(menu), c.after);
+    }
+    if (c.launched) {
+      ASSERT_TRUE(WaitForFile(record));
+      EXPECT_EQ(ReadFile(record), "0\n");  // started without arguments
+    } else {
+      notLaunched.push_back(record);
+    }
+  }
+  for (const std::string& r : notLaunched) EXPECT_FALSE(Exists(r)) << r;
+
+  // Other transfers need nothing.
+  FileTransfer ext(transfer_LwExtensions, L"", L"%CONFIG_PATH%/Extensions 2018.0", false);
+  batch->menuInstall.value = choice_Install;
+  EXPECT_EQ(LwMenuCheckAndFix(*batch, ext), fix_None);
+}
+
+TEST_F(MenuTest, CheckAndFixWithoutALaunchableModeler) {
+  transfer->auxPath = t.Wide("Nothing.app").c_str();
+  std::filesystem::remove(menu);
+  EXPECT_EQ(Check(choice_Install), fix_Impossible);
+  EXPECT_FALSE(Exists(menu));
+
+  // The prepared file is put back when Modeler cannot be started.
+  WriteFile(menu, kDefaultLayout);
+  EXPECT_EQ(Check(choice_Install), fix_Impossible);
+  EXPECT_EQ(ReadFile(menu), kDefaultLayout);
+}
+
+TEST_F(MenuTest, CheckAndFixFailedWriteLaunchesNothing) {
+  WriteFile(menu, kDefaultLayout);
+  {
+    FileSizeLimit full(kDefaultLayout.size() + 4);
+    EXPECT_EQ(Check(choice_Install), fix_Impossible);
+  }
+  EXPECT_EQ(ReadFile(menu), kDefaultLayout);
+  EXPECT_FALSE(Exists(record));
+}
+
+TEST_F(MenuTest, CheckAndFixResultsThroughTheProcessor) {
+  WriteFile(menu, kDefaultLayout);
+  batch->menuInstall.value = choice_Install;
+  DynamicArray<e_InstallBatchFix> fixes;
+  processor.CheckAndFix(fixes);
+  ASSERT_EQ(fixes.count, 1);
+  EXPECT_EQ(fixes.data[0], fix_MenuPrepared);
+  ASSERT_TRUE(WaitForFile(record));
+}
