@@ -1,0 +1,104 @@
+// fuzz-libs: services cells foundation
+// Arbitrary bytes as the drag-and-drop exchange file and as a password-mode document file.
+// A cell that the exchange file yields must write back and read again to the same class and
+// the same payload; a hierarchical cell writes back as a hierarchy, which is never read as
+// one cell. The files live below a temporary home folder, removed at exit.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
+#include "k_Shared_Class/system/Gates/DragDropGate.h"
+#include "k_Shared_Class/system/Gates/HddGate.h"
+#include "k_Shared_Class/system/Gates/HyperlinkGateKey.h"
+
+namespace {
+
+std::string g_home, g_exchange, g_document;
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+void RemoveHome() {
+  std::error_code ec;
+  std::filesystem::remove_all(g_home, ec);
+}
+
+bool Setup() {
+  char pattern[] = "/tmp/vorna_fuzz_exchange_XXXXXX";
+  Check(mkdtemp(pattern) != nullptr);
+  g_home = pattern;
+  std::atexit(RemoveHome);
+  const std::string folder = g_home + "/Library/Preferences/Korvimo/VORNA/ver0.0";
+  std::filesystem::create_directories(folder);
+  g_exchange = folder + "/drag_drop.vorna";
+  g_document = g_home + "/document.vorna";
+  setenv("HOME", g_home.c_str(), 1);
+  g_log_path = Path<wchar_t>(L"/dev/null");
+  RegisterAllCells();
+  Cell::RegisterClass<DragDropGate>();
+  Cell::RegisterClass<DragDropGateKey>();
+  Cell::RegisterClass<HddGate>();
+  Cell::RegisterClass<HddGateKey>();
+  Cell::RegisterClass<HyperlinkGateKey>();
+  return true;
+}
+
+void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  Check(f != nullptr);
+  Check(size == 0 || std::fwrite(data, 1, size, f) == size);
+  Check(std::fclose(f) == 0);
+}
+
+std::string Payload(const Cell& cell) {
+  MemBlock block;
+  MemBlockWriter writer(block);
+  Check(cell.Export(writer, false));
+  std::string out(block.Size(), '\0');
+  MemBlockReader reader(block);
+  Check(out.empty() || reader.ReadNextRaw(out.data(), out.size()));
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = Setup();
+  (void)ready;
+  if (size > (1u << 20)) return 0;
+
+  WriteBytes(g_exchange, data, size);
+  DragDropGate gate;
+  SMaster<Cell> read;
+  const bool ok = gate.ReadCell(read, Cell::kShortKey);
+  Check(read.Get() != nullptr && !gate.IsOpen());
+  if (ok && !Cell::IsInherited(read->ShortKey(), HCell::kShortKey)) {
+    const std::string once = Payload(*read.Get());
+    Check(gate.WriteCell(*read.Get()));
+    SMaster<Cell> again;
+    Check(gate.ReadCell(again, read->ShortKey()));
+    Check(again->ShortKey() == read->ShortKey());
+    Check(Payload(*again.Get()) == once);
+  }
+
+  WriteBytes(g_document, data, size);
+  Utf32 path(g_document.c_str());
+  HddGate document(Path<wchar_t>(path.text), "pw");
+  Container<Chunk> chunks;
+  document.LoadChunks(chunks);
+  Check(!document.IsOpen());
+
+  GCell::s_gcelltable.DestroyAll();
+  return 0;
+}
