@@ -21,7 +21,8 @@ function(vorna_library name)
   endif()
 endfunction()
 
-# vorna_tests(subsystem lib...): one test program per tests/<subsystem>/test_*.cpp
+# vorna_tests(subsystem): one test program per tests/<subsystem>/test_*.cpp, linked with the
+# whole library stack.
 function(vorna_tests subsystem)
   file(GLOB files CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
   foreach(file IN LISTS files)
@@ -29,7 +30,7 @@ function(vorna_tests subsystem)
     string(REGEX REPLACE "^test_" "" stem "${stem}")
     set(target "${subsystem}_${stem}")
     add_executable(${target} ${file})
-    target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest_main Threads::Threads)
+    target_link_libraries(${target} PRIVATE vorna_all GTest::gtest_main Threads::Threads)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${subsystem})
   endforeach()
 endfunction()

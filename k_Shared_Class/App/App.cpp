@@ -5,7 +5,7 @@
 
 #include "k_Shared_Class/PlatfLinux/WSysIO.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/Cell.h"
-#include "k_Shared_Class/_KTL_/Data_Structures/Cell/RegisterAllCells.h"
+#include "Utility/Installer/RegisterAllCells.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/HCell.h"
-#include "k_Shared_Class/_KTL_/Data_Structures/Cell/RegisterAllCells.h"
+#include "Utility/Installer/RegisterAllCells.h"
 
 namespace celltest {
 

@@ -12,7 +12,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ScriptCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/HCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/HCellActions.h"
-#include "k_Shared_Class/_KTL_/Data_Structures/Cell/RegisterAllCells.h"
+#include "Utility/Installer/RegisterAllCells.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
 #include "k_Shared_Class/_KTL_/EnumFlag/EnumCells.h"
 #include "k_Shared_Class/_KTL_/EnumFlag/FlagsCell.h"

@@ -13,7 +13,7 @@
 #include "k_Shared_Class/Scene/Modules/Choice/Derived/GObj/Modules/DistCell.h"
 #include "k_Shared_Class/Scene/Modules/Choice/Derived/GObj/Modules/Units.h"
 #include "k_Shared_Class/Scene/Modules/Choice/Derived/GObj/Modules/UnitsData.h"
-#include "k_Shared_Class/_KTL_/Data_Structures/Cell/RegisterAllCells.h"
+#include "Utility/Installer/RegisterAllCells.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
 
 namespace {

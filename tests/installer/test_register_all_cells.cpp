@@ -6,7 +6,7 @@
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/Cell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/HCell.h"
-#include "k_Shared_Class/_KTL_/Data_Structures/Cell/RegisterAllCells.h"
+#include "Utility/Installer/RegisterAllCells.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/Tag.h"
 
 namespace {
@@ -22,12 +22,16 @@ TEST(RegisterAllCells, EntersEveryClassWithItsFactoryAndBase) {
     const char* made;
     const char* base;
   } cases[] = {
+      {"AdminServiceArg", nullptr, "Arg"},
       {"AngleCell", "AngleCell", "DblCell"},
+      {"Arg", nullptr, "Cell"},
       {"BTag", nullptr, "Cell"},
       {"BoolCell", "BoolCell", "Cell"},
       {"CSysDCell", "CSysDCell", "Cell"},
       {"Cell", "Cell", nullptr},
+      {"CellListArg", nullptr, "Arg"},
       {"ChainHPick", "HCell", "HPick"},
+      {"ConfigPathArg", nullptr, "PathArg"},
       {"ContCell", nullptr, "Cell"},
       {"ContVec2DCell", "ContVec2DCell", "Cell"},
       {"ContVec2FCell", "ContVec2FCell", "Cell"},
@@ -39,6 +43,11 @@ TEST(RegisterAllCells, EntersEveryClassWithItsFactoryAndBase) {
       {"DblBox2", "DblBox2", "Cell"},
       {"DblCell", "DblCell", "Cell"},
       {"DblParamCell", "DblParamCell", "DblCell"},
+      {"DebugArg", nullptr, "Arg"},
+      {"DistCell", "DistCell", "DblCell"},
+      {"DragDropGate", "DragDropGate", "VirtualGate"},
+      {"DragDropGateKey", "DragDropGateKey", "GateKey"},
+      {"DropArg", nullptr, "Arg"},
       {"EnumICell", nullptr, "Cell"},
       {"ExTag", nullptr, "BTag"},
       {"FlagsCell", nullptr, "Cell"},
@@ -52,16 +61,22 @@ TEST(RegisterAllCells, EntersEveryClassWithItsFactoryAndBase) {
       {"HCell_AddChild_Act", "HCell_AddChild_Act", "HCell"},
       {"HCell_Replace_Act", "HCell_Replace_Act", "HCell"},
       {"HPick", "HCell", "HCell"},
+      {"HddGate", "HddGate", "VirtualGate"},
+      {"HddGateKey", "HddGateKey", "GateKey"},
+      {"HyperlinkGateKey", "HyperlinkGateKey", "GateKey"},
       {"IdxCell", "IdxCell", "Cell"},
       {"IntBox", "IntBox", "Cell"},
       {"IntBox2", "IntBox2", "Cell"},
       {"IntCell", "IntCell", "Cell"},
       {"IntParamCell", "IntParamCell", "IntCell"},
       {"LegacyTag", nullptr, "Tag"},
+      {"PathArg", nullptr, "Arg"},
       {"PathCell", "PathCell", "Cell"},
+      {"PlatfArg", nullptr, "Arg"},
       {"PolysCell", "PolysCell", "Cell"},
       {"PosHPick", "HCell", "HPick"},
       {"RayDCell", "RayDCell", "Cell"},
+      {"ScenePathArg", nullptr, "PathArg"},
       {"ScriptCell", "ScriptCell", "Cell"},
       {"StdCell", "StdCell", "Cell"},
       {"StdHCell", "StdHCell", "HCell"},
@@ -72,6 +87,7 @@ TEST(RegisterAllCells, EntersEveryClassWithItsFactoryAndBase) {
       {"TagPathCell", "TagPathCell", "Cell"},
       {"U64Cell", "U64Cell", "Cell"},
       {"UVMapsCell", "UVMapsCell", "Cell"},
+      {"UnitsData", "UnitsData", "HCell"},
       {"Vec2DCell", "Vec2DCell", "Cell"},
       {"Vec2FCell", "Vec2FCell", "Cell"},
       {"Vec2ICell", "Vec2ICell", "Cell"},
@@ -80,15 +96,18 @@ TEST(RegisterAllCells, EntersEveryClassWithItsFactoryAndBase) {
       {"Vec4DCell", "Vec4DCell", "Cell"},
       {"VirtualGate", nullptr, "HCell"},
       {"VirtualGate_Get_GateMode_Msg", "VirtualGate_Get_GateMode_Msg", "Cell"},
+      {"WindowPosArg", nullptr, "Arg"},
       {"ec_2D3D", "ec_2D3D", "EnumICell"},
       {"ec_Cage9", "ec_Cage9", "Cell"},
       {"ec_Corn4", "ec_Corn4", "EnumICell"},
       {"ec_DUC", "ec_DUC", "EnumICell"},
       {"ec_DistUnits", "ec_DistUnits", "EnumICell"},
       {"ec_Edg4", "ec_Edg4", "EnumICell"},
+      {"ec_FilesInstall", "ec_FilesInstall", "EnumICell"},
       {"ec_HV", "ec_HV", "EnumICell"},
       {"ec_LRC", "ec_LRC", "EnumICell"},
       {"ec_LayHV", "ec_LayHV", "Cell"},
+      {"ec_MenuInstall", "ec_MenuInstall", "EnumICell"},
       {"ec_ScaleType", "ec_ScaleType", "EnumICell"},
       {"ec_SegFull", "ec_SegFull", "EnumICell"},
       {"ec_SingleAll", "ec_SingleAll", "EnumICell"},

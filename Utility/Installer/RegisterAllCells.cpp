@@ -1,5 +1,8 @@
-#include "k_Shared_Class/_KTL_/Data_Structures/Cell/RegisterAllCells.h"
+#include "Utility/Installer/RegisterAllCells.h"
 
+#include "Utility/Installer/Batches/InstallChoiceCells.h"
+#include "k_Shared_Class/Scene/Modules/Choice/Derived/GObj/Modules/DistCell.h"
+#include "k_Shared_Class/Scene/Modules/Choice/Derived/GObj/Modules/UnitsData.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/BoxCells.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ContCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ContainerCells.h"
@@ -23,6 +26,10 @@
 #include "k_Shared_Class/_KTL_/EnumFlag/FlagsCell.h"
 #include "k_Shared_Class/_KTL_/StdTmpl/StdCell.h"
 #include "k_Shared_Class/_KTL_/StdTmpl/StdHCell.h"
+#include "k_Shared_Class/system/CmdLine/Arg.h"
+#include "k_Shared_Class/system/Gates/DragDropGate.h"
+#include "k_Shared_Class/system/Gates/HddGate.h"
+#include "k_Shared_Class/system/Gates/HyperlinkGateKey.h"
 
 namespace {
 // Pick classes have no code of their own: stored data naming them loads as plain HCells.
@@ -35,12 +42,16 @@ u64 PickBase() { return kHPickKey; }
 }  // namespace
 
 bool RegisterAllCells() {
+  Cell::RegisterClass<AdminServiceArg>();
   Cell::RegisterClass<AngleCell>();
+  Cell::RegisterClass<Arg>();
   Cell::RegisterClass<BTag>();
   Cell::RegisterClass<BoolCell>();
   Cell::RegisterClass<CSysDCell>();
   Cell::RegisterClass<Cell>();
+  Cell::RegisterClass<CellListArg>();
   Cell::RegisterClass(kChainHPickKey, &HCell::Create, &PickBase);
+  Cell::RegisterClass<ConfigPathArg>();
   Cell::RegisterClass<ContCell>();
   Cell::RegisterClass<ContVec2DCell>();
   Cell::RegisterClass<ContVec2FCell>();
@@ -52,6 +63,11 @@ bool RegisterAllCells() {
   Cell::RegisterClass<DblBox2>();
   Cell::RegisterClass<DblCell>();
   Cell::RegisterClass<DblParamCell>();
+  Cell::RegisterClass<DebugArg>();
+  Cell::RegisterClass<DistCell>();
+  Cell::RegisterClass<DragDropGate>();
+  Cell::RegisterClass<DragDropGateKey>();
+  Cell::RegisterClass<DropArg>();
   Cell::RegisterClass<EnumICell>();
   Cell::RegisterClass<ExTag>();
   Cell::RegisterClass<FlagsCell>();
@@ -65,16 +81,22 @@ bool RegisterAllCells() {
   Cell::RegisterClass<HCell_AddChild_Act>();
   Cell::RegisterClass<HCell_Replace_Act>();
   Cell::RegisterClass(kHPickKey, &HCell::Create, &HPickBase);
+  Cell::RegisterClass<HddGate>();
+  Cell::RegisterClass<HddGateKey>();
+  Cell::RegisterClass<HyperlinkGateKey>();
   Cell::RegisterClass<IdxCell>();
   Cell::RegisterClass<IntBox>();
   Cell::RegisterClass<IntBox2>();
   Cell::RegisterClass<IntCell>();
   Cell::RegisterClass<IntParamCell>();
   Cell::RegisterClass(LegacyTag::kShortKey, &Tag::Create, &LegacyTag::BaseShortKeyStat);
+  Cell::RegisterClass<PathArg>();
   Cell::RegisterClass<PathCell>();
+  Cell::RegisterClass<PlatfArg>();
   Cell::RegisterClass<PolysCell>();
   Cell::RegisterClass(kPosHPickKey, &HCell::Create, &PickBase);
   Cell::RegisterClass<RayDCell>();
+  Cell::RegisterClass<ScenePathArg>();
   Cell::RegisterClass<ScriptCell>();
   Cell::RegisterClass<StdCell>();
   Cell::RegisterClass<StdHCell>();
@@ -85,6 +107,7 @@ bool RegisterAllCells() {
   Cell::RegisterClass<TagPathCell>();
   Cell::RegisterClass<U64Cell>();
   Cell::RegisterClass<UVMapsCell>();
+  Cell::RegisterClass<UnitsData>();
   Cell::RegisterClass<Vec2DCell>();
   Cell::RegisterClass<Vec2FCell>();
   Cell::RegisterClass<Vec2ICell>();
@@ -93,15 +116,18 @@ bool RegisterAllCells() {
   Cell::RegisterClass<Vec4DCell>();
   Cell::RegisterClass<VirtualGate>();
   Cell::RegisterClass<VirtualGate_Get_GateMode_Msg>();
+  Cell::RegisterClass<WindowPosArg>();
   Cell::RegisterClass<ec_2D3D>();
   Cell::RegisterClass<ec_Cage9>();
   Cell::RegisterClass<ec_Corn4>();
   Cell::RegisterClass<ec_DUC>();
   Cell::RegisterClass<ec_DistUnits>();
   Cell::RegisterClass<ec_Edg4>();
+  Cell::RegisterClass<ec_FilesInstall>();
   Cell::RegisterClass<ec_HV>();
   Cell::RegisterClass<ec_LRC>();
   Cell::RegisterClass<ec_LayHV>();
+  Cell::RegisterClass<ec_MenuInstall>();
   Cell::RegisterClass<ec_ScaleType>();
   Cell::RegisterClass<ec_SegFull>();
   Cell::RegisterClass<ec_SingleAll>();
