@@ -30,6 +30,17 @@
 #include "k_Shared_Class/system/Gates/DragDropGate.h"
 #include "k_Shared_Class/system/Gates/HddGate.h"
 #include "k_Shared_Class/system/Gates/HyperlinkGateKey.h"
+#include "k_Shared_Class/system/WndGx/ClipboardGate.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiButton.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiImage.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiText.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiViewport.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/ec_UiTextType.h"
+#include "k_Shared_Class/system/WndGx/Ui/UiBox.h"
+#include "k_Shared_Class/system/WndGx/Ui/UiBoxMessages.h"
+#include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
+#include "k_Shared_Class/system/WndGx/Ui/ec_UiBoxVisibility.h"
+#include "k_Shared_Class/system/WndGx/WndGx.h"
 
 namespace {
 // Pick classes have no code of their own: stored data naming them loads as plain HCells.
@@ -51,6 +62,8 @@ bool RegisterAllCells() {
   Cell::RegisterClass<Cell>();
   Cell::RegisterClass<CellListArg>();
   Cell::RegisterClass(kChainHPickKey, &HCell::Create, &PickBase);
+  Cell::RegisterClass<ClipboardGate>();
+  Cell::RegisterClass<ClipboardGateKey>();
   Cell::RegisterClass<ConfigPathArg>();
   Cell::RegisterClass<ContCell>();
   Cell::RegisterClass<ContVec2DCell>();
@@ -107,6 +120,22 @@ bool RegisterAllCells() {
   Cell::RegisterClass<TagPathCell>();
   Cell::RegisterClass<U64Cell>();
   Cell::RegisterClass<UVMapsCell>();
+  Cell::RegisterClass<UiBox>();
+  Cell::RegisterClass<UiBox_DeleteAllChildren_Msg>();
+  Cell::RegisterClass<UiBox_Delete_Msg>();
+  Cell::RegisterClass<UiBox_Generate_CellsList_Msg>();
+  Cell::RegisterClass<UiBox_Process_TimeDelta_Act>();
+  Cell::RegisterClass<UiBox_Set_ChildLayout_Horizontal_Msg>();
+  Cell::RegisterClass<UiBox_Set_ChildLayout_Vertical_Msg>();
+  Cell::RegisterClass<UiBox_SplitTo2_Msg>();
+  Cell::RegisterClass<UiBox_SplitTo3_Msg>();
+  Cell::RegisterClass<UiBox_Title>();
+  Cell::RegisterClass<UiBox_Visibility>();
+  Cell::RegisterClass<UiButton>();
+  Cell::RegisterClass<UiImage>();
+  Cell::RegisterClass<UiRoot>();
+  Cell::RegisterClass<UiText>();
+  Cell::RegisterClass<UiViewport>();
   Cell::RegisterClass<UnitsData>();
   Cell::RegisterClass<Vec2DCell>();
   Cell::RegisterClass<Vec2FCell>();
@@ -117,6 +146,8 @@ bool RegisterAllCells() {
   Cell::RegisterClass<VirtualGate>();
   Cell::RegisterClass<VirtualGate_Get_GateMode_Msg>();
   Cell::RegisterClass<WindowPosArg>();
+  Cell::RegisterClass<WndGx>();
+  Cell::RegisterClass<WndGx_CreateNew_Msg>();
   Cell::RegisterClass<ec_2D3D>();
   Cell::RegisterClass<ec_Cage9>();
   Cell::RegisterClass<ec_Corn4>();
@@ -131,5 +162,9 @@ bool RegisterAllCells() {
   Cell::RegisterClass<ec_ScaleType>();
   Cell::RegisterClass<ec_SegFull>();
   Cell::RegisterClass<ec_SingleAll>();
-  return Cell::RegisterClass<ec_UVStretchMode>();
+  Cell::RegisterClass<ec_UVStretchMode>();
+  Cell::RegisterClass<ec_UiBoxVisibility>();
+  Cell::RegisterClass<ec_UiSymbol>();
+  Cell::RegisterClass<ec_UiTextType>();
+  return Cell::RegisterClass<fc_UiButtMode>();
 }

@@ -8,12 +8,17 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/HCell.h"
 #include "Utility/Installer/RegisterAllCells.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/Tag.h"
+#include "tests/window/gl_test_context.h"
 
 namespace {
 
 u64 KeyOf(const char* name) { return name ? CellClassKey(name) : 0; }
 
-TEST(RegisterAllCells, EntersEveryClassWithItsFactoryAndBase) {
+// Controls make their drawing resources when they are made, so the factories run with a
+// current OpenGL context, as in the program.
+class RegisterAllCellsTest : public GlTest {};
+
+TEST_F(RegisterAllCellsTest, EntersEveryClassWithItsFactoryAndBase) {
   Cell::s_cell_table.ResizeAndRehash(64);
   ASSERT_TRUE(RegisterAllCells());
   // Class, the class of the cell its factory makes (none for null), its base class.
@@ -31,6 +36,8 @@ TEST(RegisterAllCells, EntersEveryClassWithItsFactoryAndBase) {
       {"Cell", "Cell", nullptr},
       {"CellListArg", nullptr, "Arg"},
       {"ChainHPick", "HCell", "HPick"},
+      {"ClipboardGate", "ClipboardGate", "VirtualGate"},
+      {"ClipboardGateKey", "ClipboardGateKey", "GateKey"},
       {"ConfigPathArg", nullptr, "PathArg"},
       {"ContCell", nullptr, "Cell"},
       {"ContVec2DCell", "ContVec2DCell", "Cell"},
@@ -87,6 +94,22 @@ TEST(RegisterAllCells, EntersEveryClassWithItsFactoryAndBase) {
       {"TagPathCell", "TagPathCell", "Cell"},
       {"U64Cell", "U64Cell", "Cell"},
       {"UVMapsCell", "UVMapsCell", "Cell"},
+      {"UiBox", "UiBox", "HCell"},
+      {"UiBox_DeleteAllChildren_Msg", "UiBox_DeleteAllChildren_Msg", "Cell"},
+      {"UiBox_Delete_Msg", "UiBox_Delete_Msg", "Cell"},
+      {"UiBox_Generate_CellsList_Msg", "UiBox_Generate_CellsList_Msg", "Cell"},
+      {"UiBox_Process_TimeDelta_Act", "UiBox_Process_TimeDelta_Act", "FloatCell"},
+      {"UiBox_Set_ChildLayout_Horizontal_Msg", "UiBox_Set_ChildLayout_Horizontal_Msg", "Cell"},
+      {"UiBox_Set_ChildLayout_Vertical_Msg", "UiBox_Set_ChildLayout_Vertical_Msg", "Cell"},
+      {"UiBox_SplitTo2_Msg", "UiBox_SplitTo2_Msg", "Cell"},
+      {"UiBox_SplitTo3_Msg", "UiBox_SplitTo3_Msg", "Cell"},
+      {"UiBox_Title", "UiBox_Title", "StringCell"},
+      {"UiBox_Visibility", "UiBox_Visibility", "Cell"},
+      {"UiButton", "UiButton", "UiBox"},
+      {"UiImage", "UiImage", "UiBox"},
+      {"UiRoot", "UiRoot", "UiBox"},
+      {"UiText", "UiText", "UiBox"},
+      {"UiViewport", "UiViewport", "UiBox"},
       {"UnitsData", "UnitsData", "HCell"},
       {"Vec2DCell", "Vec2DCell", "Cell"},
       {"Vec2FCell", "Vec2FCell", "Cell"},
@@ -97,6 +120,8 @@ TEST(RegisterAllCells, EntersEveryClassWithItsFactoryAndBase) {
       {"VirtualGate", nullptr, "HCell"},
       {"VirtualGate_Get_GateMode_Msg", "VirtualGate_Get_GateMode_Msg", "Cell"},
       {"WindowPosArg", nullptr, "Arg"},
+      {"WndGx", "WndGx", "GCell"},
+      {"WndGx_CreateNew_Msg", "WndGx_CreateNew_Msg", "Cell"},
       {"ec_2D3D", "ec_2D3D", "EnumICell"},
       {"ec_Cage9", "ec_Cage9", "Cell"},
       {"ec_Corn4", "ec_Corn4", "EnumICell"},
@@ -112,6 +137,10 @@ TEST(RegisterAllCells, EntersEveryClassWithItsFactoryAndBase) {
       {"ec_SegFull", "ec_SegFull", "EnumICell"},
       {"ec_SingleAll", "ec_SingleAll", "EnumICell"},
       {"ec_UVStretchMode", "ec_UVStretchMode", "EnumICell"},
+      {"ec_UiBoxVisibility", "ec_UiBoxVisibility", "Cell"},
+      {"ec_UiSymbol", "ec_UiSymbol", "Cell"},
+      {"ec_UiTextType", "ec_UiTextType", "Cell"},
+      {"fc_UiButtMode", "fc_UiButtMode", "FlagsCell"},
   };
   EXPECT_EQ(Cell::s_cell_table.entries, static_cast<s32>(std::size(cases)));
   for (size_t i = 1; i < std::size(cases); ++i)

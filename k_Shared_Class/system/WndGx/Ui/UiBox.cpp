@@ -1,0 +1,505 @@
+#include "k_Shared_Class/system/WndGx/Ui/UiBox.h"
+
+#include <cmath>
+
+#include "k_Shared_Class/system/WndGx/Draw/DrawGx.h"
+#include "k_Shared_Class/system/WndGx/Draw/FontGx.h"
+#include "k_Shared_Class/system/WndGx/Ui/UiBoxInput.h"
+#include "k_Shared_Class/system/WndGx/Ui/UiOptions.h"
+#include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
+
+namespace {
+
+constexpr u64 kScrollViewKey = CellClassKey("UiScrollView");
+constexpr u64 kSplitterKey = CellClassKey("UiSplitter");
+
+// Keys the box declares it processes.
+constexpr u64 kProcessedKeys[] = {
+    CellClassKey("UiBox_Process_TimeDelta_Act"),
+    CellClassKey("UiBox_Set_ChildLayout_Horizontal_Msg"),
+    CellClassKey("UiBox_Generate_CellsList_Msg"),
+    CellClassKey("UiBox_Delete_Msg"),
+    CellClassKey("HCell_Replace_Act"),
+    CellClassKey("UiBox_SplitTo3_Msg"),
+    CellClassKey("HCell_AddChild_Act"),
+    CellClassKey("UiBox_Set_ChildLayout_Vertical_Msg"),
+    CellClassKey("UiBox_Visibility"),
+    CellClassKey("UiBox_Title"),
+    CellClassKey("UiBox_DeleteAllChildren_Msg"),
+    CellClassKey("UiBox_SplitTo2_Msg"),
+};
+
+FltBox2 MakeBox(float x0, float y0, float x1, float y1) {
+  FltBox2 b;
+  b.minX = x0;
+  b.minY = y0;
+  b.maxX = x1;
+  b.maxY = y1;
+  b.valid = true;
+  return b;
+}
+
+bool InBox(const FltBox2& b, const Vec2<float>& p) {
+  return b.minX <= p.x && p.x <= b.maxX && b.minY <= p.y && p.y <= b.maxY;
+}
+
+}  // namespace
+
+const s_TagDecl UiBox::kTags[] = {
+    DeclareTag<FltBox2>(L"Box"),
+    DeclareTag<ec_LayHV>(L"ChildLayoutType"),
+    DeclareTag<FltParamCell>(L"Layout"),
+    DeclareTag<StringCell>(L"BoxTitle"),
+    DeclareTag<ec_UiBoxVisibility>(L"Visible"),
+};
+
+Cell* UiBox::Create() { return new UiBox(); }
+
+UiBox::UiBox() {
+  AllocTags();
+  Alloc(ec_LayHV(1), e_UiBoxSize(e_UiBoxSize::Flexible));
+}
+
+UiBox::UiBox(ec_LayHV layout, e_UiBoxSize size) {
+  AllocTags();
+  Alloc(layout, size);
+}
+
+UiBox::~UiBox() = default;
+
+float UiBox::Unit() { return ui_options.ObjDefer()->unit; }
+
+float UiBox::GapSize() { return ui_options.ObjDefer()->gap; }
+
+void UiBox::Alloc(ec_LayHV layout, e_UiBoxSize size) {
+  FltParamCell& p = Layout();
+  switch (size.kind) {
+    case e_UiBoxSize::HalfLine: p.IniFixed(Unit() * 0.5f); break;
+    case e_UiBoxSize::Line: p.IniFixed(Unit()); break;
+    case e_UiBoxSize::DoubleLine: p.IniFixed(Unit() * 2.0f); break;
+    case e_UiBoxSize::Pixel: p.IniFixed(1.0f); break;
+    case e_UiBoxSize::Gap: p.IniFixed(GapSize()); break;
+    case e_UiBoxSize::Custom:
+      e_UiBoxSize::CopyParam(p, size.param);
+      // The bounds always have a first and a last entry.
+      if (p.allowed.count == 0) {
+        p.allowed.Add(0.0f, 2);
+        p.allowed.Add(FltParamCell::kLargest, 2);
+      } else if (p.allowed.count == 1) {
+        p.allowed.Add(p.allowed.data[0], 1);
+      }
+      break;
+    default: p.IniRatio(100.0f); break;
+  }
+  ChildLayoutType() = layout.value;
+  Visible() = ec_UiBoxVisibility::kVisible;
+  minSize = Vec2<float>(0, 0);
+  titleMesh.Reset(MeshGx::MakeNew());
+  outlineMesh.Reset(MeshGx::MakeNew());
+}
+
+float UiBox::LayoutLo() const {
+  const FltParamCell& p = Layout();
+  return p.allowed.count > 0 ? p.allowed.data[0] : 0.0f;
+}
+
+float UiBox::LayoutHi() const {
+  const FltParamCell& p = Layout();
+  return p.allowed.count > 0 ? p.allowed.data[p.allowed.count - 1] : FltParamCell::kLargest;
+}
+
+UiBox* UiBox::AsBox(Cell* cell) {
+  return cell && Cell::IsInherited(cell->ShortKey(), UiBox::kShortKey) ? static_cast<UiBox*>(cell) : nullptr;
+}
+
+const UiBox* UiBox::AsBox(const Cell* cell) {
+  return cell && Cell::IsInherited(cell->ShortKey(), UiBox::kShortKey) ? static_cast<const UiBox*>(cell) : nullptr;
+}
+
+// ---- HCell operations ----
+
+void UiBox::Dirty() { HCell::Dirty(); }
+
+SSlave<Cell> UiBox::Processing(const Cell& action) { return UiBoxInput::Processing(*this, action); }
+
+bool UiBox::IsProcess(u64 key) const {
+  for (u64 k : kProcessedKeys)
+    if (k == key) return true;
+  return false;
+}
+
+void UiBox::AllocTags() {
+  if (tags.count > kTagsEnd - 1) return;
+  HCell::AllocTags();
+  AllocTagLevel(kTagsBegin, kTags, kTagCount);
+}
+
+void UiBox::DefaultTags() {
+  DefaultTagLevel(kTagsBegin, kTags, kTagCount);
+  HCell::DefaultTags();
+}
+
+void UiBox::ConnectChild(HCell* child, int step) {
+  children.Move(child, step);
+  Dirty();
+  DirtyBox();
+  if (UiBox* box = AsBox(child)) box->DirtyBox();
+}
+
+void UiBox::ConnectChild(HCell* child, int index, int step) {
+  if (index < 0) index = 0;
+  if (index > children.count) index = children.count;
+  children.Include(child, index, step);
+  Dirty();
+  DirtyBox();
+  if (UiBox* box = AsBox(child)) box->DirtyBox();
+}
+
+bool UiBox::IsConnectable(u64 key) const { return Cell::IsInherited(key, UiBox::kShortKey); }
+
+// ---- tree helpers ----
+
+UiRoot* UiBox::RootDefer() {
+  if (HCell* cached = root.Get()) return static_cast<UiRoot*>(cached);
+  for (HCell* c = this; c; c = c->ParentHCell()) {
+    if (c->ShortKey() == UiRoot::kShortKey) {
+      root = c;
+      return static_cast<UiRoot*>(c);
+    }
+  }
+  return nullptr;
+}
+
+void UiBox::DirtyBox() {
+  for (UiBox* b = this; b; b = AsBox(b->parent.Get()))
+    if (Tag* t = b->TagP(kTagBox)) t->Dirty();
+}
+
+bool UiBox::HasTitle() const {
+  const DynamicString<wchar_t>& t = BoxTitle();
+  return t.count > 0 && t.data && t.data[0] != 0;
+}
+
+ec_UiBoxVisibility UiBox::CalculateVisibility() const { return ec_UiBoxVisibility(Visible()); }
+
+bool UiBox::IsPntInside(const Vec2<float>& p) const {
+  const FltBox2& b = Box();
+  if (!b.valid || !InBox(b, p)) return false;
+  for (const HCell* c : children) {
+    const UiBox* child = AsBox(c);
+    if (child && child->Box().valid && InBox(child->Box(), p)) return false;
+  }
+  return true;
+}
+
+void UiBox::AddRectToVertices(DynamicArray<s_GxVert_PosCol>& out, const FltBox2& box, u32 colour, int step) {
+  const float xs[8] = {box.minX, box.maxX, box.maxX, box.maxX, box.maxX, box.minX, box.minX, box.minX};
+  const float ys[8] = {box.minY, box.minY, box.minY, box.maxY, box.maxY, box.maxY, box.maxY, box.minY};
+  for (int i = 0; i < 8; ++i) out.Add(s_GxVert_PosCol{xs[i], ys[i], 0.0f, colour}, step);
+}
+
+void UiBox::SetFormat(const FltParamCell& p) {
+  if (CalculateVisibility().value != ec_UiBoxVisibility::kVisible) return;
+  FltParamCell& l = Layout();
+  l.value = l.Clamp(p.value);
+  l.defaultValue = l.Clamp(p.defaultValue);
+}
+
+void UiBox::EnableBoxTitle() {
+  if (HasTitle()) return;
+  BoxTitle().SetString(FullKey());
+  TagP(kTagBox)->Dirty();
+}
+
+void UiBox::DisableBoxTitle() {
+  if (!HasTitle()) return;
+  BoxTitle().count = 0;
+  TagP(kTagBox)->Dirty();
+}
+
+bool UiBox::IsFlexible() const {
+  const UiBox* b = this;
+  while (b->Layout().mode != e_ParamCellMode::Fixed) {
+    if (b->ShortKey() == UiRoot::kShortKey) return false;
+    const Cell* p = b->parent.Get();
+    if (!p) return false;
+    if (Cell::IsInherited(p->ShortKey(), kScrollViewKey)) return true;
+    const UiBox* pb = AsBox(p);
+    if (!pb || pb->CalculateVisibility().value == ec_UiBoxVisibility::kCollapsed) return false;
+    b = pb;
+  }
+  return false;
+}
+
+bool UiBox::IsFixedSize() const {
+  if (CalculateVisibility().value == ec_UiBoxVisibility::kCollapsed) return true;
+  return Layout().mode == e_ParamCellMode::Fixed;
+}
+
+// ---- refresh ----
+
+void UiBox::Refresh() {
+  if (!dirty) return;
+  Tag* boxTag = TagP(kTagBox);
+  const bool boxDirty = boxTag->IsDirty();
+  if (boxDirty || TagP(kTagBoxTitle)->IsDirty()) RefreshTitleMesh();
+  if (boxDirty) {
+    RefreshOutlineMesh();
+    if (AsBox(parent.Get())) RefreshSizeLimits();
+    RefreshLayout();
+  }
+  HCell::Refresh();
+}
+
+void UiBox::RefreshTitleMesh() {
+  UiRoot* r = RootDefer();
+  if (!r || !titleMesh) return;
+  FontGx* font = r->textFont.object;
+  if (!font || !HasTitle() || CalculateVisibility().value != ec_UiBoxVisibility::kVisible) {
+    titleMesh->ResetTriangles();
+    return;
+  }
+  const FltBox2& b = Box();
+  const UiOptions& o = *ui_options.ObjDefer();
+  font->vertices.ReAlloc(0);
+  font->Draw(static_cast<int>(b.minX), static_cast<int>(b.maxY), static_cast<int>(b.maxX),
+             static_cast<int>(b.maxY - o.unit), o.textColour0, BoxTitle().data, LRC_Left, DUC_Centre, 0.5f);
+  if (font->vertices.count > 0) {
+    titleMesh->SetTriangles(font->vertices.data, font->vertices.count);
+    titleMesh->material = font->material.object;
+  } else {
+    titleMesh->ResetTriangles();
+  }
+}
+
+void UiBox::RefreshOutlineMesh() {
+  if (!outlineMesh || !RootDefer()) return;
+  DynamicArray<s_GxVert_PosCol> v;
+  AddRectToVertices(v, Box(), kOutlineColour, 8);
+  outlineMesh->SetEdges(v.data, v.count);
+}
+
+void UiBox::RefreshSizeLimits() {
+  const UiBox* p = AsBox(parent.Get());
+  if (!p) return;
+  RefreshMinSize();
+  const float h = p->ChildLayoutType() == 0 ? minSize.x : minSize.y;
+  FltParamCell& l = Layout();
+  Tag* layoutTag = TagP(kTagLayout);
+  bool changed = false;
+  if (l.mode == e_ParamCellMode::Fixed && h > l.value) {
+    layoutTag->Dirty();
+    l.allowed.data[l.allowed.count - 1] = h;
+    l.value = l.Clamp(h);
+    l.defaultValue = l.Clamp(h);
+    changed = true;
+  }
+  if (h > l.allowed.data[0]) {
+    layoutTag->Dirty();
+    l.allowed.data[0] = h;
+    changed = true;
+  }
+  if (changed) DirtyBox();
+}
+
+void UiBox::RefreshMinSize() {
+  if (!dirty) return;
+  minSize = Vec2<float>(0, 0);
+  if (Visible() == ec_UiBoxVisibility::kCollapsed) return;
+  const s32 layout = ChildLayoutType();
+  if (layout == -1) {
+    minSize = Vec2<float>(Unit(), Unit());
+    return;
+  }
+  for (HCell* c : children)
+    if (UiBox* child = AsBox(c)) child->RefreshMinSize();
+  if (layout != 0 && layout != 1) return;
+  for (HCell* c : children) {
+    const UiBox* child = AsBox(c);
+    if (!child) continue;
+    const Vec2<float>& m = child->minSize;
+    const float lo = child->LayoutLo();
+    const bool shown = child->Visible() == ec_UiBoxVisibility::kVisible;
+    if (layout == 0) {
+      minSize.x += m.x > lo ? m.x : lo;
+      const float across = shown ? m.y : 0.0f;
+      if (across > minSize.y) minSize.y = across;
+    } else {
+      minSize.y += m.y > lo ? m.y : lo;
+      const float across = shown ? m.x : 0.0f;
+      if (across > minSize.x) minSize.x = across;
+    }
+  }
+}
+
+void UiBox::RefreshLayout() {
+  const s32 n = children.count;
+  if (n == 0) return;
+  const FltBox2& box = Box();
+  float minX = box.minX, minY = box.minY, maxX = box.maxX, maxY = box.maxY;
+  if (HasTitle()) maxY -= Unit() + GapSize();
+  // A splitter being dragged freezes the sizes.
+  bool frozen = false;
+  for (const HCell* c : children)
+    if (c && c->ShortKey() == kSplitterKey && static_cast<const UiBox*>(c)->IsSplitterDragged()) frozen = true;
+  const s32 layout = ChildLayoutType();
+  if (layout == 1) {
+    if (!frozen) RefreshParamCellInterval<UiBox, float>(*this, 0, n - 1, maxY - minY);
+    float y = maxY;
+    for (HCell* c : children) {
+      UiBox* child = AsBox(c);
+      if (!child) continue;
+      const float s = child->Layout().value;
+      child->SetBox(MakeBox(minX, y - s, maxX, y));
+      y -= s;
+    }
+  } else if (layout == 0) {
+    if (!frozen) RefreshParamCellInterval<UiBox, float>(*this, 0, n - 1, maxX - minX);
+    float x = minX;
+    for (HCell* c : children) {
+      UiBox* child = AsBox(c);
+      if (!child) continue;
+      const float s = child->Layout().value;
+      child->SetBox(MakeBox(x, minY, x + s, maxY));
+      x += s;
+    }
+  }
+}
+
+void UiBox::SetBox(const FltBox2& box) {
+  TagP(kTagBox)->Dirty();
+  FltBox2& b = Box();
+  b.minX = box.minX;
+  b.minY = box.minY;
+  b.maxX = box.maxX;
+  b.maxY = box.maxY;
+  b.valid = box.valid;
+}
+
+// ---- drawing and input ----
+
+void UiBox::Draw() {
+  UiRoot* r = RootDefer();
+  if (r && r->drawer) {
+    r->drawer->AddToList(titleMesh.object, 1);
+    r->drawer->AddToList(outlineMesh.object, 1);
+  }
+  DrawChildren();
+}
+
+void UiBox::DrawChildren() {
+  if (children.count == 0 || CalculateVisibility().value == ec_UiBoxVisibility::kCollapsed) return;
+  for (HCell* c : children)
+    if (UiBox* child = AsBox(c)) child->Draw();
+}
+
+bool UiBox::ProcessWndEvent(const WndEvent& e) { return UiBoxInput::ProcessWndEvent(*this, e); }
+
+bool UiBox::IsDragPossible(const WndEvent& e) const {
+  if (ShortKey() != UiBox::kShortKey || !HasTitle()) return false;
+  const FltBox2& b = Box();
+  return b.minX <= e.x && e.x <= b.maxX && b.maxY - Unit() <= e.y && e.y <= b.maxY;
+}
+
+bool UiBox::IsDropPossible(const WndEvent& e) const {
+  if (ShortKey() != UiBox::kShortKey && ShortKey() != UiRoot::kShortKey) return false;
+  const FltBox2& b = Box();
+  const Vec2<float> p(e.x, e.y);
+  if (children.count == 0) return InBox(b, p);
+  if (!HasTitle()) return IsPntInside(p);
+  return b.minX <= e.x && e.x <= b.maxX && b.maxY - Unit() <= e.y && e.y <= b.maxY;
+}
+
+// ---- layout solver ----
+
+template <class B, class T>
+void RefreshParamCellInterval(B& box, int from, int to, const T& total) {
+  const s32 n = box.children.count;
+  if (from < 0) from = 0;
+  if (to > n - 1) to = n - 1;
+  if (to < from) return;
+  auto param = [&](int i) -> ParamCell<T>* {
+    B* child = B::AsBox(box.children.items[i]);
+    return child ? &child->Layout() : nullptr;
+  };
+  auto lo = [](const ParamCell<T>& p) { return p.allowed.count > 0 ? p.allowed.data[0] : T(0); };
+  auto hi = [](const ParamCell<T>& p) {
+    return p.allowed.count > 0 ? p.allowed.data[p.allowed.count - 1] : ParamCell<T>::kLargest;
+  };
+  auto nonRatio = [](const ParamCell<T>& p) {
+    return p.mode == e_ParamCellMode::Fixed || p.mode == e_ParamCellMode::Step || p.mode == e_ParamCellMode::List;
+  };
+  auto ratio = [](const ParamCell<T>& p) { return p.mode == e_ParamCellMode::Ratio; };
+
+  DynamicArray<u8> marks;
+  marks.ReAlloc(to - from + 1);
+  for (u8& m : marks) m = 0;
+
+  T sumV = 0, sumLo = 0, sumHi = 0;
+  bool anyRatio = false;
+  for (int i = from; i <= to; ++i) {
+    ParamCell<T>* p = param(i);
+    if (!p) continue;
+    if (nonRatio(*p)) {
+      sumV += p->value;
+      sumLo += lo(*p);
+      sumHi += hi(*p);
+    } else if (ratio(*p)) {
+      anyRatio = true;
+    }
+  }
+
+  T reference = total;
+  if (total < sumLo) {
+    for (int i = from; i <= to; ++i)
+      if (ParamCell<T>* p = param(i); p && nonRatio(*p)) p->value = lo(*p);
+    reference = sumLo;
+  } else if (total > sumHi && !anyRatio) {
+    for (int i = from; i <= to; ++i)
+      if (ParamCell<T>* p = param(i); p && nonRatio(*p)) p->value = hi(*p);
+    reference = sumHi;
+  } else if (!anyRatio && sumV != total) {
+    T d = total - sumV;
+    const bool backward = from == 0;
+    for (int k = 0; k <= to - from; ++k) {
+      ParamCell<T>* p = param(backward ? to - k : from + k);
+      if (!p || !nonRatio(*p)) continue;
+      const T old = p->value;
+      p->SetParam(old + d);
+      d -= p->value - old;
+    }
+  }
+
+  T r = reference, w = 0;
+  for (int i = from; i <= to; ++i) {
+    ParamCell<T>* p = param(i);
+    if (!p) continue;
+    if (nonRatio(*p))
+      r -= p->value;
+    else if (ratio(*p))
+      w += p->defaultValue;
+  }
+
+  while (w * r > 0) {
+    bool clamped = false;
+    for (int i = from; i <= to && !clamped; ++i) {
+      ParamCell<T>* p = param(i);
+      if (!p || !ratio(*p) || marks[i - from]) continue;
+      const T share = p->defaultValue / w * r;
+      const T l = lo(*p), h = hi(*p);
+      if (l <= share && share <= h) {
+        p->SetParam(share);
+        continue;
+      }
+      const T bound = share < l ? l : h;
+      p->SetParam(bound);
+      marks[i - from] = 1;
+      r -= bound;
+      w -= p->defaultValue;
+      clamped = true;
+    }
+    if (!clamped) break;
+  }
+}
+
+template void RefreshParamCellInterval<UiBox, float>(UiBox& box, int from, int to, const float& total);

@@ -1,0 +1,156 @@
+// UiBox: the base of every control and the unit of the layout.
+//
+// A user interface is a tree of boxes below the window's root control (UiRoot). Each box is a
+// hierarchical cell whose tags hold, in this order:
+//   0 "Box"              FltBox2       the rectangle in window pixels (origin bottom left, y up)
+//   1 "ChildLayoutType"  ec_LayHV      0 children left to right, 1 top to bottom, else a leaf
+//   2 "Layout"           FltParamCell  the size along the parent's direction: value, weight
+//                                      (default), bounds (first and last of `allowed`), mode
+//   3 "BoxTitle"         StringCell    the title shown in the title strip
+//   4 "Visible"          ec_UiBoxVisibility  1 visible, 0 collapsed, -1 unset
+// Derived controls append their own tags from index 5.
+//
+// Layout is lazy: a change marks the "Box" tag of a box and of the boxes above it dirty
+// (DirtyBox); the root's refresh then refreshes only dirty boxes. Refreshing a box rebuilds its
+// title and outline meshes, raises its size limits to what its content needs, shares its size
+// among its children (RefreshParamCellInterval) and refreshes them. Size limits only grow.
+//
+// Drawing adds the meshes of the tree, in tree order, to the root's drawer; a box never calls
+// OpenGL. A box outside a root tree has no drawer and no fonts: it lays out but builds no
+// meshes, so layout runs without a window.
+//
+// The box OWNS its children and tags (HCell) and its two meshes; the root reference is weak.
+#pragma once
+
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/BoxCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ParamCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/StringCell.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/HCell.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/DynamicArray.h"
+#include "k_Shared_Class/_KTL_/EnumFlag/EnumCells.h"
+#include "k_Shared_Class/_KTL_/Geometry/Vec2.h"
+#include "k_Shared_Class/system/WndGx/Draw/GxVertex.h"
+#include "k_Shared_Class/system/WndGx/Draw/MeshGx.h"
+#include "k_Shared_Class/system/WndGx/Ui/UiBoxSize.h"
+#include "k_Shared_Class/system/WndGx/Ui/ec_UiBoxVisibility.h"
+#include "k_Shared_Class/system/WndGx/WndEvent.h"
+
+class UiRoot;
+
+class UiBox : public HCell {
+  CELL_CLASS_KEYS(UiBox, HCell)
+
+public:
+  // Tag indexes.
+  static constexpr s32 kTagBox = 0;
+  static constexpr s32 kTagChildLayoutType = 1;
+  static constexpr s32 kTagLayout = 2;
+  static constexpr s32 kTagBoxTitle = 3;
+  static constexpr s32 kTagVisible = 4;
+
+  static const s_TagDecl kTags[];
+  static constexpr s32 kTagsBegin = HCell::kTagsEnd, kTagCount = 5, kTagsEnd = kTagsBegin + kTagCount;
+
+  // Outline colour: white with alpha 0x0F.
+  static constexpr u32 kOutlineColour = 0x0FFFFFFF;
+
+  SSlave<HCell> root;  // the UiRoot above, cached by RootDefer; weak
+  SObject<MeshGx> titleMesh;
+  SObject<MeshGx> outlineMesh;
+  Vec2<float> minSize;  // computed by RefreshMinSize
+
+  // Child layout 1 (top to bottom), size Flexible.
+  UiBox();
+  UiBox(ec_LayHV layout, e_UiBoxSize size);
+  ~UiBox() override;
+
+  // ---- HCell operations ----
+  void Dirty() override;
+  // Title mesh, outline, size limits and layout of a dirty box, then tags and children.
+  void Refresh() override;
+  // Messages and actions sent to the box (UiBoxInput::Processing).
+  SSlave<Cell> Processing(const Cell& action) override;
+  bool IsProcess(u64 key) const override;
+  void AllocTags() override;
+  void DefaultTags() override;
+  // Append or insert, then Dirty(), DirtyBox() here and DirtyBox() on the child.
+  void ConnectChild(HCell* child, int step) override;
+  void ConnectChild(HCell* child, int index, int step) override;
+  // Only boxes may become children.
+  bool IsConnectable(u64 key) const override;
+
+  // ---- box operations ----
+  // Shares the box's size among its children and sets their boxes.
+  virtual void RefreshLayout();
+  // minSize of a dirty box from its content.
+  virtual void RefreshMinSize();
+  // Marks "Box" dirty, then copies the coordinates and the validity flag.
+  virtual void SetBox(const FltBox2& box);
+  // Adds the meshes of this box and, unless collapsed, of its children to the root's drawer.
+  virtual void Draw();
+  // Input dispatch (UiBoxInput::ProcessWndEvent): true when the event was consumed.
+  virtual bool ProcessWndEvent(const WndEvent& e);
+  // The "Visible" value; controls override it with their visibility scripts.
+  virtual ec_UiBoxVisibility CalculateVisibility() const;
+  virtual bool IsDropPossible(const WndEvent& e) const;
+  virtual bool IsDragPossible(const WndEvent& e) const;
+  // For a splitter child: whether it is being dragged, which freezes the parent's layout at
+  // the sizes the children hold. Boxes are never dragged this way.
+  virtual bool IsSplitterDragged() const { return false; }
+
+  // Sets the layout, the "Layout" parameter from `size`, "Visible" 1, minSize (0, 0) and makes
+  // the two meshes.
+  void Alloc(ec_LayHV layout, e_UiBoxSize size);
+  // The cached root while it lives; otherwise the first ancestor of class UiRoot, or null.
+  UiRoot* RootDefer();
+  // Marks the "Box" tag of this box and of every box above it dirty.
+  void DirtyBox();
+  // Valid, p inside (inclusive) and p in no valid child box.
+  bool IsPntInside(const Vec2<float>& p) const;
+  // The four edges of `box` as eight vertices at z 0.
+  static void AddRectToVertices(DynamicArray<s_GxVert_PosCol>& out, const FltBox2& box, u32 colour, int step);
+  void DrawChildren();
+  // When visible: value and weight of "Layout" from `p`, each clamped to the current bounds.
+  void SetFormat(const FltParamCell& p);
+  void EnableBoxTitle();
+  void DisableBoxTitle();
+  // Whether a chain of non-fixed boxes leads up to a scroll view.
+  bool IsFlexible() const;
+  // Collapsed, or "Layout" in fixed mode.
+  bool IsFixedSize() const;
+  // A non-empty title whose first character is not 0.
+  bool HasTitle() const;
+
+  // ---- tag access ----
+  Tag* TagAt(s32 index) const { return TagP(index); }
+  FltBox2& Box() const { return static_cast<FltBox2&>(*TagP(kTagBox)->value); }
+  s32& ChildLayoutType() const { return static_cast<ec_LayHV&>(*TagP(kTagChildLayoutType)->value).value; }
+  FltParamCell& Layout() const { return static_cast<FltParamCell&>(*TagP(kTagLayout)->value); }
+  DynamicString<wchar_t>& BoxTitle() const { return static_cast<StringCell&>(*TagP(kTagBoxTitle)->value).value; }
+  s32& Visible() const { return static_cast<ec_UiBoxVisibility&>(*TagP(kTagVisible)->value).value; }
+  // Lower and upper bound of "Layout".
+  float LayoutLo() const;
+  float LayoutHi() const;
+
+  // `cell` as a box when its class derives from UiBox; null otherwise.
+  static UiBox* AsBox(Cell* cell);
+  static const UiBox* AsBox(const Cell* cell);
+
+  // The theme's unit and gap.
+  static float Unit();
+  static float GapSize();
+
+protected:
+  // Title strip text into titleMesh (needs the root's text font).
+  void RefreshTitleMesh();
+  // Outline edges into outlineMesh (needs a root).
+  void RefreshOutlineMesh();
+  // Raises the "Layout" limits to the content minimum along the parent's direction.
+  void RefreshSizeLimits();
+};
+
+// The layout solver: sets the "Layout" values of the children from..to of `box` so that they
+// fill `total`. Fixed, step and list children keep (or are spread) their sizes; ratio children
+// share what remains by weight, a share outside a child's bounds pinning it to the bound.
+template <class B, class T>
+void RefreshParamCellInterval(B& box, int from, int to, const T& total);

@@ -1,0 +1,3 @@
+#include "k_Shared_Class/system/WndGx/WndEvent.h"
+
+WndEvent::~WndEvent() = default;

@@ -1,0 +1,248 @@
+#include "k_Shared_Class/system/WndGx/WndGx.h"
+
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ScalarCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/MemBlockForms.h"
+#include "k_Shared_Class/system/Gates/DragDropGate.h"
+#include "k_Shared_Class/system/Gates/HddGate.h"
+#include "k_Shared_Class/system/SysIO.h"
+#include "k_Shared_Class/system/WndGx/OpenGL_platf/GlWndGx.h"
+#include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
+#include "k_Shared_Class/system/WndGx/Ui/UiTimer.h"
+
+namespace {
+// The client rectangle (0, 0)-(w, h) as a box cell, marked valid.
+FltBox2 ClientBox(int w, int h) {
+  FltBox2 box;
+  box.minX = 0;
+  box.minY = 0;
+  box.maxX = static_cast<float>(w);
+  box.maxY = static_cast<float>(h);
+  box.valid = true;
+  return box;
+}
+
+constexpr u64 kTimeDeltaActKey = CellClassKey("UiBox_Process_TimeDelta_Act");
+
+// Hands the timer's frame time, as the registry's time-delta action (a FloatCell), to the
+// timer's links.
+void SendFrameTime(UiRoot& root) {
+  if (!Cell::IsInherited(kTimeDeltaActKey, FloatCell::kShortKey)) return;
+  SMaster<Cell> action(Cell::CreateFromKey(kTimeDeltaActKey, FloatCell::kShortKey));
+  if (!action.Get()) return;
+  static_cast<FloatCell*>(action.Get())->value = root.timer.frameTime;
+  root.timer.ProcessAction(*action.Get());
+}
+}  // namespace
+
+Cell* WndGx::Create() { return new GlWndGx(HddGateKey(Path<wchar_t>()), Detached{}); }
+
+Cell* WndGx_CreateNew_Msg::Create() { return new WndGx_CreateNew_Msg(); }
+
+WndGx::WndGx(const GateKey& key) : GCell(key) { Dirty(); }
+
+WndGx::WndGx(const GateKey& key, Detached) : GCell(key, Detached{}) { Dirty(); }
+
+WndGx::~WndGx() {
+  LockEvents();
+  ResetEvents();
+  UnlockEvents();
+}
+
+bool WndGx::Import(MemBlockReader& reader, double /*version*/, CellLinkList* /*links*/) {
+  Vec2<int> pos, size;
+  DynamicString<wchar_t> text;
+  if (!reader.ReadNext(pos.x) || !reader.ReadNext(pos.y) || !reader.ReadNext(size.x) || !reader.ReadNext(size.y) ||
+      !ImportString(text, reader))
+    return false;
+  return Create(pos, size, true, text.count > 0 ? text.data : L"");
+}
+
+bool WndGx::Export(MemBlockWriter& writer, bool /*withLinks*/) const {
+  int x = 0, y = 0, w = 0, h = 0;
+  GetPos(x, y);
+  GetSize(w, h);
+  const s32 fields[4] = {x, y, w, h};
+  writer.AddRaw(fields, sizeof(fields));
+  return ExportString(GetTitle(), writer);
+}
+
+bool WndGx::IsConnectable(u64 key) const { return key == UiRoot::kShortKey; }
+
+bool WndGx::Create(const Vec2<int>&, const Vec2<int>&, bool, const wchar_t*) { return true; }
+
+void WndGx::SetSize(int, int) { SizeChanged(); }
+
+void WndGx::SetBox(const BBox2D<int, false>& box) {
+  SetPosition(box.minX, box.minY);
+  SetSize(box.maxX - box.minX, box.maxY - box.minY);
+}
+
+void WndGx::GetBox(BBox2D<int, false>& box) const {
+  int x = 0, y = 0, w = 0, h = 0;
+  GetPos(x, y);
+  GetSize(w, h);
+  box = BBox2D<int, false>(x, y, x + w, y + h);
+}
+
+void WndGx::Frame() {
+  MakeCurrent();
+  ProcessSystemEvents();
+
+  LockEvents();
+  {
+    // Taken out of the queue first, so that events queued while these are handled cannot
+    // delete them.
+    Container<WndEvent> pending(std::move(events));
+    for (s32 i = 0; i < pending.count; ++i)
+      if (pending.items[i]) ProcessWndEvent(*pending.items[i]);
+  }
+  UnlockEvents();
+
+  UiRoot* root = UiRootM();
+  if (!root) return;
+  const double now = Seconds();
+  root->timer.frameTime = static_cast<float>(now - root->timer.lastTime);
+  root->timer.lastTime = now;
+  SendFrameTime(*root);
+  // The timer's cells may have replaced the tree.
+  root = UiRootM();
+  if (!root || !IsDirty()) return;
+
+  int w = 0, h = 0;
+  GetSize(w, h);
+  const int minW = static_cast<int>(root->minSize.x);
+  const int minH = static_cast<int>(root->minSize.y);
+  if (w < minW || h < minH) {
+    BBox2D<int, false> box;
+    GetBox(box);
+    if (w < minW) box.maxX = box.minX + minW + 1;
+    if (h < minH) box.maxY = box.minY + minH + 1;
+    SetBox(box);
+    GetSize(w, h);
+  }
+  if (root->TagAt(UiBox::kTagBox)->IsDirty()) root->SetBox(ClientBox(w, h));
+
+  Refresh();
+  Draw();
+
+  GetSize(w, h);
+  if (w < minW || h < minH) Dirty();
+}
+
+UiRoot* WndGx::UiRootM() const {
+  if (children.count != 1 || !children.items[0]) return nullptr;
+  HCell* child = children.items[0];
+  return child->ShortKey() == UiRoot::kShortKey ? static_cast<UiRoot*>(child) : nullptr;
+}
+
+WndGx* WndGx::WndM() {
+  auto* entry = GCell::s_gcelltable.FindMP(HddGateKey(Path<wchar_t>(kWindowKeyName)));
+  GCell* cell = entry ? entry->second.object : nullptr;
+  if (!cell || !IsInherited(cell->ShortKey(), WndGx::kShortKey)) return nullptr;
+  return static_cast<WndGx*>(cell);
+}
+
+GlWndGx* WndGx::MakeNew(const GateKey& key) { return new GlWndGx(key); }
+
+SSlave<GCell> WndGx::CreateEmptyWindow(const wchar_t* title, const Vec2<int>& pos, const Vec2<int>& size) {
+  GlWndGx* window = MakeNew(HddGateKey(Path<wchar_t>(kWindowKeyName)));  // owned by the table
+  if (!window->Create(pos, size, true, title)) return SSlave<GCell>();
+  window->MakeCurrent();
+  window->ConnectAdd(new UiRoot());
+  return SSlave<GCell>(window);
+}
+
+SSlave<GCell> WndGx::CreateWindowFromFile(const DynamicString<wchar_t>& path) {
+  const HddGateKey key{Path<wchar_t>(path)};
+  GCell* made = new GCell(key);  // owned by the table
+  if (made->gate) {
+    Container<Chunk> chunks;
+    if (made->gate->LoadChunks(chunks))
+      if (auto* entry = GCell::s_gcelltable.FindMP(key)) GCell::Create(entry->second, chunks);
+  }
+  auto* entry = GCell::s_gcelltable.FindMP(key);
+  return entry ? SSlave<GCell>(entry->second.object) : SSlave<GCell>();
+}
+
+void WndGx::MoveEvent(WndEvent* event, int /*unused*/) {
+  LockEvents();
+  if (events.count >= kMaxQueuedEvents) ResetEvents();
+  events.Move(event, 16);
+  UnlockEvents();
+}
+
+void WndGx::DropScreenPosition(const WndEvent& event, int winX, int winY, int h, int& sx, int& sy) {
+  sx = winX + static_cast<int>(event.x);
+  sy = winY + (h - 1 - static_cast<int>(event.y));
+}
+
+DynamicString<wchar_t> WndGx::DropArguments(int sx, int sy) {
+  DynamicString<wchar_t> args;
+  args.Printf(256, L"-drop -window_pos %d %d", sx, sy);
+  return args;
+}
+
+bool WndGx::LaunchNewInstance(int sx, int sy) {
+  Path<wchar_t> exe;
+  if (!SysIO::PathToCurrentExe(exe)) return false;
+  return SysIO::Execute(exe, DropArguments(sx, sy), false);
+}
+
+void WndGx::ProcessWndEvent(const WndEvent& event) {
+  if (UiRoot* root = UiRootM()) root->ProcessWndEvent(event);
+  if (event.type != e_WndEventType::LeftDrop) return;
+
+  auto* entry = GCell::s_gcelltable.FindMP(DragDropGateKey());
+  GCell* dragDrop = entry ? entry->second.object : nullptr;
+  DragDropGate* gate = dragDrop && dragDrop->gate && dragDrop->gate->ShortKey() == DragDropGate::kShortKey
+                           ? static_cast<DragDropGate*>(dragDrop->gate.object)
+                           : nullptr;
+  if (!gate) return;
+
+  int w = 0, h = 0;
+  GetSize(w, h);
+  if (!event.inside) {
+    SMaster<Cell> carried;
+    gate->ReadCell(carried, WndGx_CreateNew_Msg::kShortKey);
+    if (carried.Get() && carried.Get()->ShortKey() == WndGx_CreateNew_Msg::kShortKey) {
+      int x = 0, y = 0, sx = 0, sy = 0;
+      GetPos(x, y);
+      DropScreenPosition(event, x, y, h, sx, sy);
+      if (LaunchNewInstance(sx, sy)) return;
+    }
+  }
+  if (event.x >= 0 && event.x <= w && event.y >= 0 && event.y <= h) {
+    gate->Open(e_RW_Write);
+    gate->Close();
+  }
+}
+
+void WndGx::SizeChanged() {
+  if (children.count < 1) return;
+  ProcessIni();
+}
+
+void WndGx::ProcessIni() {
+  UiRoot* root = UiRootM();
+  if (!root) return;
+  int w = 0, h = 0;
+  GetSize(w, h);
+  root->SetBox(ClientBox(w, h));
+}
+
+void WndGx::Draw() {
+  MakeCurrent();
+  if (UiRoot* root = UiRootM()) {
+    if (root->viewport) {
+      int w = 0, h = 0;
+      GetFramebufferSize(w, h);
+      root->viewport->x0 = root->viewport->y0 = 0;
+      root->viewport->x1 = w;
+      root->viewport->y1 = h;
+    }
+    root->Draw();
+  }
+  SwapBuffers();
+}
+
+double WndGx::Seconds() { return UiTimer::Clock(); }

@@ -1,0 +1,467 @@
+// The window cell on a real GLFW window (Xvfb in the test run): event rules, the queue, the
+// frame step, the window list, drops and the window layer's start and end.
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
+#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
+#include "k_Shared_Class/system/Gates/DragDropGate.h"
+#include "k_Shared_Class/system/Gates/HddGate.h"
+#include "k_Shared_Class/system/SysIO.h"
+#include "k_Shared_Class/system/WndGx/OpenGL_platf/GlWndGx.h"
+#include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
+#include "k_Shared_Class/system/WndGx/WndGx.h"
+#include "tests/window/gl_test_context.h"
+
+namespace {
+using T = e_WndEventType;
+
+void RegisterWindowCells() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Cell::s_cell_table.ResizeAndRehash(64);
+  GCell::s_gcelltable.ResizeAndRehash(64);
+  RegisterAllCells();
+  Cell::RegisterClass<WndGx>();
+  Cell::RegisterClass<WndGx_CreateNew_Msg>();
+  Cell::RegisterClass<UiBox>();
+  Cell::RegisterClass<UiRoot>();
+  Cell::RegisterClass<HddGate>();
+  Cell::RegisterClass<HddGateKey>();
+  Cell::RegisterClass<DragDropGate>();
+  Cell::RegisterClass<DragDropGateKey>();
+}
+
+class WndGxTest : public GlTest {
+protected:
+  GlWndGx* wnd = nullptr;  // owned by the table of gated cells
+
+  void SetUp() override {
+    GlTest::SetUp();
+    RegisterWindowCells();
+    setenv("HOME", folder.c_str(), 1);
+    std::filesystem::create_directories(folder + "/Library/Preferences/Korvimo/VORNA/ver0.0");
+    SSlave<GCell> made = WndGx::CreateEmptyWindow(L"VORNA test", Vec2<int>(100, 100), Vec2<int>(800, 600));
+    ASSERT_TRUE(made.Get());
+    wnd = static_cast<GlWndGx*>(made.Get());
+    wnd->ResetEvents();
+  }
+
+  void TearDown() override {
+    GCell::s_gcelltable.DestroyAll();  // windows close their system windows first
+    GCell::s_gcelltable.ResizeAndRehash(64);
+    GlTest::TearDown();
+  }
+
+  std::vector<s32> QueuedTypes() {
+    std::vector<s32> types;
+    for (s32 i = 0; i < wnd->EventsCount(); ++i) types.push_back(wnd->EventM(i)->type);
+    return types;
+  }
+
+  std::string ExchangeFile() const { return folder + "/Library/Preferences/Korvimo/VORNA/ver0.0/drag_drop.vorna"; }
+};
+
+// One input step of a pointer sequence: a move (with the buttons held) or a button action.
+struct Step {
+  enum Kind { MoveTo, Press, Release } kind;
+  double x, y;
+  double time = 0;  // for button actions
+  bool left = false, right = false;  // held during a move
+  int button = GLFW_MOUSE_BUTTON_LEFT;
+};
+
+void RunSteps(GlWndGx& w, const std::vector<Step>& steps) {
+  for (const Step& s : steps) {
+    if (s.kind == Step::MoveTo)
+      w.CursorPosInput(s.x, s.y, s.left, s.right);
+    else
+      w.MouseButtonInput(s.button, s.kind == Step::Press ? GLFW_PRESS : GLFW_RELEASE, 0, s.x, s.y, s.time);
+  }
+}
+
+TEST_F(WndGxTest, PointerSequencesGiveTheirEventKinds) {
+  using S = Step;
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<s32> kinds;
+  };
+  const double t = 1000.0;
+  const std::vector<Case> cases = {
+      {"click",
+       {{S::Press, 10, 10, t}, {S::Release, 10, 10, t}},
+       {T::LeftDown, T::LeftUp}},
+      {"drag",
+       {{S::Press, 10, 10, t}, {S::MoveTo, 20, 10, 0, true}, {S::MoveTo, 30, 10, 0, true}, {S::Release, 30, 10, t}},
+       {T::LeftDown, T::LeftDragStart, T::LeftDrag, T::LeftDrop}},
+      {"double click then drag",
+       {{S::Press, 10, 10, t},
+        {S::Release, 10, 10, t},
+        {S::Press, 10, 10, t + 0.2},
+        {S::MoveTo, 20, 10, 0, true},
+        {S::Release, 20, 10, t + 0.3}},
+       {T::LeftDown, T::LeftUp, T::DoubleClick, T::LeftDrag, T::LeftDrop}},
+      {"three quick presses",
+       {{S::Press, 10, 10, t}, {S::Press, 10, 10, t + 0.1}, {S::Press, 10, 10, t + 0.2}},
+       {T::LeftDown, T::DoubleClick, T::LeftDown}},
+      {"presses 0.31 s apart", {{S::Press, 10, 10, t}, {S::Press, 10, 10, t + 0.31}}, {T::LeftDown, T::LeftDown}},
+      {"presses 0.29 s apart", {{S::Press, 10, 10, t}, {S::Press, 10, 10, t + 0.29}}, {T::LeftDown, T::DoubleClick}},
+      {"presses 2 px apart", {{S::Press, 10, 10, t}, {S::Press, 12, 10, t + 0.1}}, {T::LeftDown, T::LeftDown}},
+      {"presses 1.9 px apart", {{S::Press, 10, 10, t}, {S::Press, 11.9, 10, t + 0.1}}, {T::LeftDown, T::DoubleClick}},
+      {"left drag out of the window",
+       {{S::Press, 10, 10, t},
+        {S::MoveTo, 20, 10, 0, true},
+        {S::MoveTo, 30, 10, 0, true},
+        {S::MoveTo, -5, 10, 0, true},
+        {S::MoveTo, 900, 10, 0, true},
+        {S::Release, 900, 10, t}},
+       {T::LeftDown, T::LeftDragStart, T::LeftDrag, T::LeftDrop}},
+      {"right drag",
+       {{S::Press, 10, 10, t, false, false, GLFW_MOUSE_BUTTON_RIGHT},
+        {S::MoveTo, 20, 10, 0, false, true},
+        {S::MoveTo, 30, 10, 0, false, true},
+        {S::Release, 30, 10, t, false, false, GLFW_MOUSE_BUTTON_RIGHT}},
+       {T::RightDown, T::RightDragStart, T::RightDrag, T::RightDrop}},
+      {"middle and other buttons",
+       {{S::Press, 10, 10, t, false, false, GLFW_MOUSE_BUTTON_MIDDLE},
+        {S::Release, 10, 10, t, false, false, GLFW_MOUSE_BUTTON_MIDDLE},
+        {S::Press, 200, 10, t + 5, false, false, GLFW_MOUSE_BUTTON_4},
+        {S::Release, 200, 10, t + 5, false, false, GLFW_MOUSE_BUTTON_4}},
+       {T::MiddleDown, T::MiddleUp, T::LeftDown, T::LeftUp}},
+      {"moves without buttons", {{S::MoveTo, 20, 10, 0}, {S::MoveTo, -20, 10, 0}}, {T::Move, T::Move}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wnd->mouseState = -1;
+    wnd->lastClickTime = -100;
+    RunSteps(*wnd, c.steps);
+    EXPECT_EQ(QueuedTypes(), c.kinds);
+    wnd->ResetEvents();
+  }
+}
+
+TEST_F(WndGxTest, DropsKnowWhetherTheyLandedInside) {
+  struct Case {
+    double x, y;
+    bool inside;
+  };
+  const Case cases[] = {{0, 0, true}, {800, 600, true}, {400, 300, true}, {801, 300, false}, {400, -1, false}};
+  for (const Case& c : cases) {
+    wnd->mouseState = T::LeftDrag;
+    wnd->MouseButtonInput(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0, c.x, c.y, 0);
+    ASSERT_EQ(wnd->EventsCount(), 1);
+    EXPECT_EQ(wnd->EventM(0)->type, T::LeftDrop);
+    EXPECT_EQ(wnd->EventM(0)->inside, c.inside) << c.x << "," << c.y;
+    wnd->ResetEvents();
+  }
+  // Other kinds never carry the flag.
+  wnd->MouseButtonInput(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0, 10, 10, 0);
+  EXPECT_EQ(wnd->EventM(0)->type, T::LeftUp);
+  EXPECT_FALSE(wnd->EventM(0)->inside);
+}
+
+TEST_F(WndGxTest, PositionsAreFlippedAndFlooredAndModifiersDecoded) {
+  wnd->MouseButtonInput(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, GLFW_MOD_SHIFT | GLFW_MOD_ALT, 10.7, 0.0, 0);
+  wnd->KeyInput(GLFW_KEY_A, 38, GLFW_REPEAT, GLFW_MOD_CONTROL | GLFW_MOD_SUPER);
+  wnd->ScrollInput(0.5, -2.0, 3.2, 599.5);
+  ASSERT_EQ(wnd->EventsCount(), 3);
+  const WndEvent& press = *wnd->EventM(0);
+  EXPECT_EQ(press.x, 10.0f);
+  EXPECT_EQ(press.y, 599.0f);
+  EXPECT_TRUE(press.shift && press.alt);
+  EXPECT_FALSE(press.ctrl || press.super);
+  const WndEvent& key = *wnd->EventM(1);
+  EXPECT_EQ(key.type, T::KeyRepeat);
+  EXPECT_EQ(key.key, GLFW_KEY_A);
+  EXPECT_EQ(key.scancode, 38);
+  EXPECT_TRUE(key.ctrl && key.super);
+  EXPECT_FALSE(key.shift || key.alt);
+  EXPECT_EQ(key.x, 0.0f);
+  EXPECT_EQ(key.y, 0.0f);
+  const WndEvent& scroll = *wnd->EventM(2);
+  EXPECT_EQ(scroll.type, T::Scroll);
+  EXPECT_EQ(scroll.scrollX, 0.5f);
+  EXPECT_EQ(scroll.scrollY, -2.0f);
+  EXPECT_EQ(scroll.x, 3.0f);
+  EXPECT_EQ(scroll.y, -1.0f);  // 600 - 599.5 - 1, floored
+}
+
+TEST_F(WndGxTest, CallbacksFindTheirWindowByHandle) {
+  GlWndGx::CursorPosCallback(wnd->handle, 5.0, 0.0);
+  GlWndGx::KeyCallback(wnd->handle, GLFW_KEY_B, 1, GLFW_PRESS, 0);
+  GlWndGx::KeyCallback(wnd->handle, GLFW_KEY_B, 1, GLFW_RELEASE, 0);
+  GlWndGx::CharCallback(wnd->handle, 0x00F6);
+  GlWndGx::CursorEnterCallback(wnd->handle, GLFW_TRUE);
+  GlWndGx::CursorEnterCallback(wnd->handle, GLFW_FALSE);
+  EXPECT_EQ(QueuedTypes(), (std::vector<s32>{T::Move, T::KeyDown, T::KeyUp, T::Char, T::Enter, T::Leave}));
+  EXPECT_EQ(wnd->EventM(0)->y, 599.0f);
+  EXPECT_EQ(wnd->EventM(3)->code, 0x00F6u);
+
+  // A window that is not listed (the fixture's own) and a null handle are ignored.
+  wnd->ResetEvents();
+  GlWndGx::CursorPosCallback(window, 5.0, 5.0);
+  GlWndGx::MouseButtonCallback(window, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+  GlWndGx::KeyCallback(nullptr, GLFW_KEY_B, 1, GLFW_PRESS, 0);
+  EXPECT_EQ(wnd->EventsCount(), 0);
+}
+
+TEST_F(WndGxTest, QueueKeepsOnlyTheNewestPartOfABurst) {
+  for (unsigned i = 1; i <= 9; ++i) wnd->CharInput(i);
+  ASSERT_EQ(wnd->EventsCount(), 1);
+  EXPECT_EQ(wnd->EventM(0)->code, 9u);
+  for (unsigned i = 10; i <= 16; ++i) wnd->CharInput(i);
+  EXPECT_EQ(wnd->EventsCount(), 8);
+  EXPECT_EQ(wnd->EventM(8), nullptr);
+}
+
+TEST_F(WndGxTest, FrameHandsOutEventsAndLaysOutOnlyWhenDirty) {
+  UiRoot* root = wnd->UiRootM();
+  ASSERT_NE(root, nullptr);
+  wnd->CharInput('a');
+  root->timer.lastTime -= 0.25;
+  wnd->Frame();
+  EXPECT_EQ(wnd->EventsCount(), 0);
+  EXPECT_GE(root->timer.frameTime, 0.25f);
+  EXPECT_LT(root->timer.frameTime, 5.0f);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_FALSE(wnd->IsDirty());
+  EXPECT_EQ(root->Box().maxX, 800.0f);
+  EXPECT_EQ(root->Box().maxY, 600.0f);
+  EXPECT_EQ(root->viewport->x1, 800);
+  EXPECT_EQ(root->viewport->y1, 600);
+
+  // A clean window is not laid out again...
+  root->Box().maxX = 17;
+  wnd->Frame();
+  EXPECT_EQ(root->Box().maxX, 17.0f);
+  // ...until something marks it.
+  root->DirtyBox();
+  root->Dirty();
+  EXPECT_TRUE(wnd->IsDirty());
+  wnd->Frame();
+  EXPECT_EQ(root->Box().maxX, 800.0f);
+  EXPECT_FALSE(wnd->IsDirty());
+}
+
+TEST_F(WndGxTest, WindowIsRegisteredAndTakesOnlyARoot) {
+  EXPECT_EQ(WndGx::WndM(), wnd);
+  EXPECT_TRUE(GCell::s_gcelltable.Holds(wnd));
+  EXPECT_EQ(wnd->GetTitle(), DynamicString<wchar_t>(L"VORNA test"));
+  int w = 0, h = 0;
+  wnd->GetSize(w, h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+
+  UiBox* box = new UiBox();
+  wnd->ConnectAdd(box);
+  EXPECT_EQ(wnd->children.count, 1);  // refused: the caller keeps it
+  delete box;
+  EXPECT_NE(wnd->UiRootM(), nullptr);
+
+  // The registry's factory makes a detached window that leaves the table alone.
+  Cell* made = Cell::CreateFromKey(WndGx::kShortKey);
+  ASSERT_NE(made, nullptr);
+  EXPECT_FALSE(GCell::s_gcelltable.Holds(static_cast<GCell*>(made)));
+  EXPECT_EQ(WndGx::WndM(), wnd);
+  delete made;
+}
+
+TEST_F(WndGxTest, StoredFormReopensTheWindow) {
+  MemBlock block;
+  MemBlockWriter writer(block);
+  ASSERT_TRUE(wnd->Export(writer, false));
+
+  Cell* made = Cell::CreateFromKey(WndGx::kShortKey);
+  ASSERT_NE(made, nullptr);
+  GlWndGx* copy = static_cast<GlWndGx*>(made);
+  MemBlockReader reader(block);
+  ASSERT_TRUE(copy->Import(reader, 5.5, nullptr));
+  EXPECT_NE(copy->handle, nullptr);
+  EXPECT_EQ(copy->GetTitle(), DynamicString<wchar_t>(L"VORNA test"));
+  int w = 0, h = 0;
+  copy->GetSize(w, h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+  delete copy;  // closes its system window
+
+  // A short record opens nothing.
+  MemBlock cut;
+  MemBlockWriter(cut).AddRaw("\x01\x02\x03", 3);
+  GlWndGx* other = static_cast<GlWndGx*>(Cell::CreateFromKey(WndGx::kShortKey));
+  MemBlockReader shortReader(cut);
+  EXPECT_FALSE(other->Import(shortReader, 5.5, nullptr));
+  EXPECT_EQ(other->handle, nullptr);
+  delete other;
+}
+
+TEST_F(WndGxTest, DestroyReleasesEverythingOnce) {
+  wnd->SetCursorText(DynamicString<wchar_t>(L"Drag"), *wnd->UiRootM()->textFont);
+  EXPECT_NE(wnd->cursorText, nullptr);
+  wnd->SetCursorText(DynamicString<wchar_t>(L""), *wnd->UiRootM()->textFont);
+  EXPECT_EQ(wnd->cursorText, nullptr);
+  wnd->SetCursorText(DynamicString<wchar_t>(L"Drag"), *wnd->UiRootM()->textFont);
+
+  wnd->Destroy();
+  EXPECT_EQ(wnd->handle, nullptr);
+  EXPECT_EQ(wnd->cursorText, nullptr);
+  EXPECT_EQ(wnd->UiRootM(), nullptr);  // the controls went while the context was current
+  GlWndGx::LockWindows();
+  EXPECT_EQ(GlWndGx::FindWindow(nullptr), nullptr);
+  for (s32 i = 0; i < GlWndGx::s_windows.count; ++i) EXPECT_NE(GlWndGx::s_windows.data[i], wnd);
+  GlWndGx::UnlockWindows();
+  int w = 1, h = 1, x = 1, y = 1;
+  wnd->GetSize(w, h);
+  wnd->GetPos(x, y);
+  EXPECT_EQ(w + h + x + y, 0);
+  EXPECT_FALSE(wnd->GetNeedClose());
+  wnd->Destroy();  // nothing more
+  wnd->Frame();    // a window without its system window or root does nothing
+  EXPECT_EQ(wnd->handle, nullptr);
+}
+
+TEST_F(WndGxTest, CloseFlagAndBox) {
+  EXPECT_FALSE(wnd->GetNeedClose());
+  wnd->SetNeedClose(true);
+  EXPECT_TRUE(wnd->GetNeedClose());
+  wnd->SetNeedClose(false);
+  EXPECT_FALSE(wnd->GetNeedClose());
+
+  BBox2D<int, false> box;
+  wnd->GetBox(box);
+  EXPECT_TRUE(box.valid);
+  EXPECT_EQ(box.maxX - box.minX, 800);
+  EXPECT_EQ(box.maxY - box.minY, 600);
+}
+
+TEST_F(WndGxTest, TitlesAreCutAndNarrowed) {
+  const std::wstring long600(600, L'x');
+  EXPECT_EQ(GlWndGx::NarrowTitle(long600.c_str()).Length(), 511);
+  EXPECT_STREQ(GlWndGx::NarrowTitle(L"Gr\u00f6\u00dfe").data, "Gr??e");
+  EXPECT_STREQ(GlWndGx::NarrowTitle(L"").data, "");
+  const wchar_t withZero[] = {L'a', L'b', 0, L'c', 0};
+  EXPECT_STREQ(GlWndGx::NarrowTitle(withZero).data, "ab");
+  wnd->SetTitle(long600.c_str());
+  EXPECT_EQ(wnd->GetTitle(), DynamicString<wchar_t>(L"VORNA test"));  // the stored title stays
+}
+
+TEST_F(WndGxTest, DropPositionAndRelaunchArguments) {
+  WndEvent drop;
+  drop.type = T::LeftDrop;
+  drop.x = 10;
+  drop.y = 600 - 1 - 20;  // 20 from the top
+  int sx = 0, sy = 0;
+  WndGx::DropScreenPosition(drop, 100, 100, 600, sx, sy);
+  EXPECT_EQ(sx, 110);
+  EXPECT_EQ(sy, 120);
+  EXPECT_EQ(WndGx::DropArguments(sx, sy), DynamicString<wchar_t>(L"-drop -window_pos 110 120"));
+  EXPECT_EQ(WndGx::DropArguments(-3, 0), DynamicString<wchar_t>(L"-drop -window_pos -3 0"));
+}
+
+TEST_F(WndGxTest, DropsInsideEmptyTheExchangeFile) {
+  new GCell(DragDropGateKey());  // the application's drag-and-drop cell, owned by the table
+  auto fill = [&](const char* bytes) {
+    FILE* f = std::fopen(ExchangeFile().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(bytes, f);
+    std::fclose(f);
+  };
+  auto size = [&] { return std::filesystem::file_size(ExchangeFile()); };
+
+  WndEvent drop;
+  drop.type = T::LeftDrop;
+  drop.inside = true;
+  drop.x = 10;
+  drop.y = 10;
+  fill("payload");
+  wnd->ProcessWndEvent(drop);
+  EXPECT_EQ(size(), 0u);
+
+  // Outside the client area, with no new-window message in the file, nothing changes.
+  fill("payload");
+  drop.inside = false;
+  drop.x = 900;
+  wnd->ProcessWndEvent(drop);
+  EXPECT_EQ(size(), 7u);
+
+  // Other kinds leave the file alone.
+  drop.type = T::LeftUp;
+  drop.x = 10;
+  wnd->ProcessWndEvent(drop);
+  EXPECT_EQ(size(), 7u);
+
+  // A queued drop is handled by the next frame.
+  wnd->MouseButtonInput(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0, 10, 10, 0);
+  wnd->CursorPosInput(20, 10, true, false);
+  wnd->MouseButtonInput(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0, 20, 10, 0);
+  EXPECT_EQ(size(), 7u);
+  wnd->Frame();
+  EXPECT_EQ(size(), 0u);
+}
+
+TEST_F(WndGxTest, SizeCallbackGivesTheRootTheClientArea) {
+  UiRoot* root = wnd->UiRootM();
+  root->Box().maxX = 3;
+  root->Box().maxY = 4;
+  GlWndGx::WindowSizeCallback(window, 1, 1);  // not a listed window
+  EXPECT_EQ(root->Box().maxX, 3.0f);
+  GlWndGx::WindowSizeCallback(wnd->handle, 800, 600);
+  EXPECT_EQ(root->Box().maxX, 800.0f);
+  EXPECT_EQ(root->Box().maxY, 600.0f);
+  EXPECT_TRUE(root->TagAt(UiBox::kTagBox)->IsDirty());
+}
+
+TEST_F(WndGxTest, ErrorHandlerAndKeyStateHook) {
+  GlfwErrorHandler(65544, "boom");
+  GlfwErrorHandler(1, nullptr);
+  EXPECT_EQ(ReadLog(), "Glfw error (65544) : boom\n\nGlfw error (1) : \n\n");
+
+  ASSERT_TRUE(GxInit());  // GLFW is already running: a second start succeeds
+  ASSERT_NE(SysIO::s_key_state, nullptr);
+  EXPECT_FALSE(SysIO::IsKeyPressed(Key_Shift));
+  EXPECT_FALSE(SysIO::IsKeyPressed(Key_Control));
+  EXPECT_FALSE(SysIO::IsKeyPressed(Key_Option));
+}
+
+// GxDone ends GLFW, which unloads the driver: run it in a fresh process of its own.
+TEST(WndGxDeathTest, GxDoneEndsTheWindowLayer) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        char tmpl[] = "/tmp/vorna_gxdone_XXXXXX";
+        const char* dir = mkdtemp(tmpl);
+        const std::string log = std::string(dir ? dir : "/tmp") + "/vorna.log";
+        g_log_path = Path<wchar_t>(std::wstring(log.begin(), log.end()).c_str());
+        RegisterWindowCells();
+        bool ok = GxInit() && SysIO::s_key_state != nullptr;
+        GlWndGx* w = new GlWndGx(HddGateKey(Path<wchar_t>()), GCell::Detached{});
+        ok = ok && w->Create(Vec2<int>(0, 0), Vec2<int>(64, 64), false, L"t");
+        delete w;
+        GxDone();
+        ok = ok && SysIO::s_key_state == nullptr;
+        glfwPollEvents();  // no longer initialised: reported through the handler
+        std::FILE* f = std::fopen(log.c_str(), "rb");
+        char text[512] = {};
+        if (f) {
+          std::fread(text, 1, sizeof(text) - 1, f);
+          std::fclose(f);
+        }
+        ok = ok && std::string(text).find("Glfw error (65537) : ") == 0;
+        std::filesystem::remove_all(dir ? dir : "");
+        _exit(ok ? 0 : 1);  // past the leak check, which the driver's unload would upset
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
