@@ -32,7 +32,11 @@
 #include "k_Shared_Class/system/Gates/HyperlinkGateKey.h"
 #include "k_Shared_Class/system/WndGx/ClipboardGate.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiButton.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiGrid.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiImage.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiPanel.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiSlaveCell.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiSplitter.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiText.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiViewport.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/ec_UiTextType.h"
@@ -132,8 +136,12 @@ bool RegisterAllCells() {
   Cell::RegisterClass<UiBox_Title>();
   Cell::RegisterClass<UiBox_Visibility>();
   Cell::RegisterClass<UiButton>();
+  Cell::RegisterClass<UiGrid>();
   Cell::RegisterClass<UiImage>();
+  Cell::RegisterClass<UiPanel>();
   Cell::RegisterClass<UiRoot>();
+  Cell::RegisterClass<UiSlaveCell>();
+  Cell::RegisterClass<UiSplitter>();
   Cell::RegisterClass<UiText>();
   Cell::RegisterClass<UiViewport>();
   Cell::RegisterClass<UnitsData>();
