@@ -206,7 +206,9 @@ TEST(Hex, ExportChecksTextAndSize) {
   } cases[] = {
       {"00ff7Fa0", 4, {0x00, 0xFF, 0x7F, 0xA0}},
       {"0123456789abcdefABCDEF", 11, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xAB, 0xCD, 0xEF}},
-      {"0g", 1, {0x10}},  // letters past "f" count on from 16
+      {"0g", 1, {}},  // only 0-9, a-f and A-F are digits
+      {"zz", 1, {}},
+      {"G0", 1, {}},
       {"00ff", 3, {}},
       {"00ff", 1, {}},
       {"00ff", 0, {}},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <vector>
 
 namespace {
@@ -167,12 +169,14 @@ TEST_F(HashContainerTest, AbsentKeys) {
   EXPECT_EQ(some.entries, 40);
 }
 
-TEST_F(HashContainerTest, InsertionIntoUnsizedTableGivesDefaultSlots) {
+TEST_F(HashContainerTest, UnsizedTableRefusesInsertion) {
   Table t;
-  ASSERT_TRUE(t.Move(NewPair(9)));
-  EXPECT_EQ(t.table.count, Table::kDefaultSlots);
-  EXPECT_EQ(Table::kDefaultSlots, 64);
-  EXPECT_NE(t.FindP(u64{9}), nullptr);
+  std::unique_ptr<Table::PairType> pair(NewPair(9));
+  EXPECT_FALSE(t.Move(pair.get(), 1));
+  EXPECT_FALSE(t.Move(pair.get(), 1000));
+  EXPECT_EQ(t.table.count, 0);
+  EXPECT_EQ(t.entries, 0);
+  EXPECT_EQ(t.FindP(u64{9}), nullptr);
 }
 
 TEST_F(HashContainerTest, RehashKeepsEveryPair) {
@@ -183,7 +187,7 @@ TEST_F(HashContainerTest, RehashKeepsEveryPair) {
       {8, 32, 5, 32},
       {64, 64, 30, 64},
       {64, 4, 30, 64},  // smaller than the pairs: reinsertion grows it again
-      {16, 0, 6, 64},   // no slots: reinsertion gives the default size
+      {16, 0, 6, 16},   // no slots: the table keeps its pairs and its slots
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);

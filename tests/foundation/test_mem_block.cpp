@@ -315,7 +315,7 @@ TEST(MemBlockForm, ImportReplacesEarlierDataAndRefusesItsOwnReader) {
   EXPECT_EQ(wire.Size(), 11u);
 }
 
-TEST(MemBlockForm, OptionalBlockKeepsPresenceAndReplacesHeldBlock) {
+TEST(MemBlockForm, OptionalBlockFollowsItsPresenceByte) {
   MemBlock wire;
   MemBlockWriter w(wire);
   SObject<MemBlock> none, some(new MemBlock());
@@ -326,9 +326,9 @@ TEST(MemBlockForm, OptionalBlockKeepsPresenceAndReplacesHeldBlock) {
 
   MemBlockReader r(wire);
   SObject<MemBlock> a(new MemBlock(16));
-  MemBlock* kept = a.object;
-  ASSERT_TRUE(ImportMemBlock(a, r));  // presence 0 leaves the holder as it is
-  EXPECT_EQ(a.object, kept);
+  Fill(*a, {7});
+  ASSERT_TRUE(ImportMemBlock(a, r));  // presence 0 empties the holder: no stale block
+  EXPECT_EQ(a.object, nullptr);
   SObject<MemBlock> b(new MemBlock(16));
   Fill(*b, {1});
   ASSERT_TRUE(ImportMemBlock(b, r));

@@ -133,7 +133,7 @@ TEST(ReplaceString, FirstOccurrenceTable) {
       {"abc", "b", "", true, "ac"},
       {"abc", "abc", "longer", true, "longer"},
       {"aXb", "X", "123", true, "a123b"},
-      {"abc", "", "X", true, "Xabc"},
+      {"abc", "", "X", false, "abc"},
   };
   for (const Case& c : cases) {
     NStr s(c.text);
@@ -152,13 +152,15 @@ TEST(ReplaceString, WholeTextByEmptyLeavesOnlyTerminator) {
   EXPECT_EQ(t.count, 1);
 }
 
-TEST(ReplaceString, EmptyWhatNeverDropsText) {
+TEST(ReplaceString, EmptyWhatChangesNothing) {
   WStr s(L"keep");
-  EXPECT_TRUE(s.ReplaceString(WStr(), WStr(L">")));
-  EXPECT_EQ(Text(s), L">keep");
+  EXPECT_FALSE(s.ReplaceString(WStr(), WStr(L">")));
+  EXPECT_EQ(Text(s), L"keep");
+  EXPECT_FALSE(s.ReplaceString(WStr(L""), WStr(L">")));
+  EXPECT_EQ(Text(s), L"keep");
   WStr e;
-  EXPECT_TRUE(e.ReplaceString(WStr(L""), WStr(L"new")));
-  EXPECT_EQ(Text(e), L"new");
+  EXPECT_FALSE(e.ReplaceString(WStr(L""), WStr(L"new")));
+  EXPECT_EQ(e.count, 0);
 }
 
 TEST(ReplaceAllStrings, EveryOccurrenceTable) {

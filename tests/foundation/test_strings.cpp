@@ -308,7 +308,10 @@ TEST(StringNumbers, ParsingTable) {
       {L"", 0, 0, 0, 0.0},
       {L"  -7", -7, 4294967289u, 18446744073709551609ull, -7.0},
       {L"2.75", 2, 2, 2, 2.75},
-      {L"4294967296", 0, 0, 4294967296ull, 4294967296.0},
+      // Out of range: clamped, never undefined.
+      {L"4294967296", INT32_MAX, UINT32_MAX, 4294967296ull, 4294967296.0},
+      {L"-99999999999", INT32_MIN, UINT32_MAX, 18446743973709551617ull, -99999999999.0},
+      {L"99999999999999999999999", INT32_MAX, UINT32_MAX, UINT64_MAX, 1e23},
   };
   for (const Case& c : cases) {
     WStr w(c.text);
@@ -323,6 +326,8 @@ TEST(StringNumbers, ParsingTable) {
   EXPECT_EQ(WStr().GetInt(), 0);
   EXPECT_EQ(NStr("ffFF").GetU64Hex(), 0xFFFFu);
   EXPECT_EQ(NStr("zz").GetU64Hex(), 0u);
+  EXPECT_EQ(NStr("0x1F").GetU64Hex(), 0x1Fu);
+  EXPECT_EQ(NStr("fffffffffffffffffff").GetU64Hex(), UINT64_MAX);
 }
 
 // Numbers are parsed and formatted with "." whatever LC_NUMERIC the process has.

@@ -3,6 +3,8 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/DynamicString.h"
 
 #include <locale.h>
+#include <stdint.h>
+#include <stdlib.h>
 #include <strings.h>
 #include <wchar.h>
 
@@ -203,6 +205,44 @@ bool EncodeUtf8(const wchar_t* s, s32 len, DynamicString<B>& dst) {
   return ok;
 }
 
+
+// The strto* family reports overflow with a clamped value and ERANGE, where the scanf family
+// would be undefined; the text is read as "%d" and friends read it.
+template <class C>
+long long ToLongLong(const C* text) {
+  if constexpr (std::is_same_v<C, wchar_t>)
+    return wcstoll_l(text, nullptr, 10, CLocale());
+  else
+    return strtoll_l(text, nullptr, 10, CLocale());
+}
+template <class C>
+unsigned long long ToULongLong(const C* text, int base) {
+  if constexpr (std::is_same_v<C, wchar_t>)
+    return wcstoull_l(text, nullptr, base, CLocale());
+  else
+    return strtoull_l(text, nullptr, base, CLocale());
+}
+template <class C>
+double ToDouble(const C* text) {
+  if constexpr (std::is_same_v<C, wchar_t>)
+    return wcstod_l(text, nullptr, CLocale());
+  else
+    return strtod_l(text, nullptr, CLocale());
+}
+template <class C>
+s32 IntOf(const C* text) {
+  const long long v = ToLongLong(text);
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<s32>(v);
+}
+// "%u" takes a minus sign as negation modulo 2^32, as the C library does.
+template <class C>
+u32 UIntOf(const C* text) {
+  const long long v = ToLongLong(text);
+  if (v > static_cast<long long>(UINT32_MAX) || v < -static_cast<long long>(UINT32_MAX)) return UINT32_MAX;
+  return static_cast<u32>(v);
+}
 }  // namespace
 
 namespace str_detail {
@@ -329,3 +369,14 @@ FILE* WFOpen(const wchar_t* path, const wchar_t* mode) {
   Utf8 p(path), m(mode);
   return std::fopen(p.text, m.text);
 }
+
+namespace str_detail {
+s32 ParseInt(const char* text) { return IntOf(text); }
+s32 ParseInt(const wchar_t* text) { return IntOf(text); }
+u32 ParseUInt(const char* text) { return UIntOf(text); }
+u32 ParseUInt(const wchar_t* text) { return UIntOf(text); }
+u64 ParseU64(const char* text, int base) { return ToULongLong(text, base); }
+u64 ParseU64(const wchar_t* text, int base) { return ToULongLong(text, base); }
+double ParseDouble(const char* text) { return ToDouble(text); }
+double ParseDouble(const wchar_t* text) { return ToDouble(text); }
+}  // namespace str_detail

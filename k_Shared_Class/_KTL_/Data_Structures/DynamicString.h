@@ -58,6 +58,16 @@ constexpr const T* Pick(const char* narrow, const wchar_t* wide) {
     return narrow;
 }
 
+// Number reading in the "C" locale with out-of-range values clamped.
+s32 ParseInt(const char* text);
+s32 ParseInt(const wchar_t* text);
+u32 ParseUInt(const char* text);
+u32 ParseUInt(const wchar_t* text);
+u64 ParseU64(const char* text, int base);
+u64 ParseU64(const wchar_t* text, int base);
+double ParseDouble(const char* text);
+double ParseDouble(const wchar_t* text);
+
 // Wide-only algorithms on zero-terminated or counted text.
 int CmpWildcards(const wchar_t* text, const wchar_t* pattern);
 void SeparateArguments(const wchar_t* text, s32 n, Container<DynamicString<wchar_t>>& out);
@@ -280,14 +290,16 @@ public:
 
   // ---- number parsing: 0 for empty or unparsable text ----
 
-  s32 GetInt() const { return Scan<int>(str_detail::Pick<T>("%d", L"%d")); }
-  u32 GetUInt() const { return Scan<unsigned>(str_detail::Pick<T>("%u", L"%u")); }
-  u64 GetU64() const { return Scan<unsigned long long>(str_detail::Pick<T>("%llu", L"%llu")); }
-  double GetDouble() const { return Scan<double>(str_detail::Pick<T>("%lf", L"%lf")); }
+  // Read like "%d", "%u", "%llu", "%lf" and "%llx" in the "C" locale; a number out of range
+  // is clamped instead of being undefined.
+  s32 GetInt() const { return count > 1 ? str_detail::ParseInt(data) : 0; }
+  u32 GetUInt() const { return count > 1 ? str_detail::ParseUInt(data) : 0; }
+  u64 GetU64() const { return count > 1 ? str_detail::ParseU64(data, 10) : 0; }
+  double GetDouble() const { return count > 1 ? str_detail::ParseDouble(data) : 0; }
   u64 GetU64Hex() const
     requires std::is_same_v<T, char>
   {
-    return Scan<unsigned long long>("%llx");
+    return count > 1 ? str_detail::ParseU64(data, 16) : 0;
   }
 
   // ---- narrow helpers ----
@@ -354,11 +366,12 @@ public:
   }
 
   // Replaces the first occurrence of `what` by `with`; false when there is none. An empty
-  // `what` is found at the start and `with` is inserted there.
+  // `what` changes nothing (false).
   bool ReplaceString(const DynamicString& what, const DynamicString& with) {
+    if (what.count <= 1 || what.data[0] == 0) return false;
     const T empty[1] = {0};
     const T* hay = count > 0 ? data : empty;
-    const T* needle = what.count > 0 ? what.data : empty;
+    const T* needle = what.data;
     const T* hit = str_detail::Find(hay, needle);
     if (!hit) return false;
     const s32 pos = static_cast<s32>(hit - hay), len = str_detail::Len(needle);
@@ -468,14 +481,6 @@ protected:
 
 private:
   bool InOwnBuffer(const T* p) const { return p && capacity > 0 && p >= data && p < data + capacity; }
-
-  template <class V>
-  V Scan(const T* fmt) const {
-    if (count <= 1) return 0;
-    V v{};
-    if (WSScanf(data, fmt, &v) != 1) return 0;
-    return v;
-  }
 
   // Deletes `len` characters at `pos` and inserts the text of `with` there.
   void ReplaceAt(s32 pos, s32 len, const DynamicString& with) {

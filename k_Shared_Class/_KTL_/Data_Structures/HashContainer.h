@@ -7,8 +7,8 @@
 // table never shrinks and pairs leave only when the table is destroyed or when an insertion
 // with an equal key replaces (and deletes) them. Growth: when an insertion would pass
 // LoadPercent of the slots, the size doubles (repeatedly for a large batch). Owners presize
-// with ResizeAndRehash; an insertion into a table without slots first gives it
-// kDefaultSlots. Not locked: one thread at a time.
+// with ResizeAndRehash before the first insertion; a table without slots refuses every
+// insertion (doubling cannot leave size 0). Not locked: one thread at a time.
 //
 // Hash and equality come from HashKeyTraits<K>: by default the key's Hash() and ==. A key
 // type that is not a class of its own (an owning holder of a key, for instance) specialises
@@ -48,7 +48,6 @@ class HashContainer {
 public:
   using PairType = Pair<K, V>;
   using Traits = HashKeyTraits<K>;
-  static constexpr s32 kDefaultSlots = 64;
 
   s32 entries = 0;
   Container<PairType> table;
@@ -62,7 +61,6 @@ public:
   // stays the caller's) when no slot can take it.
   bool Move(PairType* pair, s32 n = 1) {
     if (!pair) return false;
-    if (table.count < 1) ResizeAndRehash(kDefaultSlots);
     Grow(n);
     const s32 size = table.count;
     if (size < 1) return false;
@@ -88,6 +86,7 @@ public:
   // Rebuilds the table with `size` slots, inserting the pairs again in old slot order.
   void ResizeAndRehash(s32 size) {
     if (size < 0) size = 0;
+    if (size == 0 && entries > 0) return;  // a table without slots could hold none of them
     PairType** old = table.items;
     const s32 oldCount = table.count;
     const s32 oldCapacity = table.capacity;

@@ -151,8 +151,11 @@ u64 MemBlockReader::RemainingBytes() const {
 bool ImportMemBlock(SObject<MemBlock>& holder, MemBlockReader& reader) {
   u8 present = 0;
   if (!reader.ReadNext(present)) return false;
-  if (present == 0) return true;
   if (holder.object == reader.block) return false;  // would delete the block being read
+  if (present == 0) {
+    holder.Reset();  // absent: no stale block stays behind
+    return true;
+  }
   holder.Reset(new MemBlock(MemBlock::kDefaultChunkSize));
   return holder.object->Import(reader);
 }

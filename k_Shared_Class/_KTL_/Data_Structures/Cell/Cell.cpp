@@ -53,6 +53,9 @@ Cell* Cell::CreateFromKey(u64 key, u64 requiredBase) {
 }
 
 bool Cell::RegisterClass(u64 key, Cell* (*create)(), u64 (*baseShortKeyStat)()) {
+  // The hash table refuses insertions until it has slots; the registry gets the size the
+  // application gives it when nobody sized it first.
+  if (s_cell_table.table.count < 1) s_cell_table.ResizeAndRehash(64);
   auto* entry = new Pair<HashKeySimple, s_CellDescriptor>{HashKeySimple(key), s_CellDescriptor{create, baseShortKeyStat}};
   if (s_cell_table.Move(entry, 1)) return true;
   delete entry;

@@ -102,6 +102,9 @@ GCell::GCell(const GateKey& key) : GCell(key, Detached{}) {
     copy = nullptr;
   }
   auto* pair = new GCellTable::PairType{SObject<const GateKey>(static_cast<GateKey*>(copy)), SObject<GCell>(this)};
+  // The hash table refuses insertions until it has slots; the table gets the size the
+  // application gives it when nobody sized it first.
+  if (s_gcelltable.table.count < 1) s_gcelltable.ResizeAndRehash(64);
   if (!s_gcelltable.Move(pair, 1)) {
     pair->second.Release();
     delete pair;
