@@ -32,9 +32,14 @@
 #include "k_Shared_Class/system/Gates/HyperlinkGateKey.h"
 #include "k_Shared_Class/system/WndGx/ClipboardGate.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiButton.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiCombo.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiEdit.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiEnum.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiGrid.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiImage.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiPanel.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiScroll.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiScrollView.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiSlaveCell.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiSplitter.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiText.h"
@@ -136,10 +141,20 @@ bool RegisterAllCells() {
   Cell::RegisterClass<UiBox_Title>();
   Cell::RegisterClass<UiBox_Visibility>();
   Cell::RegisterClass<UiButton>();
+  Cell::RegisterClass<UiCombo>();
+  Cell::RegisterClass<UiEdit>();
+  Cell::RegisterClass<UiEnum>();
+  Cell::RegisterClass<UiEnum_Button_State_Act>();
+  Cell::RegisterClass<UiEnum_Button_Visibility_Act>();
   Cell::RegisterClass<UiGrid>();
   Cell::RegisterClass<UiImage>();
   Cell::RegisterClass<UiPanel>();
   Cell::RegisterClass<UiRoot>();
+  Cell::RegisterClass<UiScroll>();
+  Cell::RegisterClass<UiScrollView>();
+  Cell::RegisterClass<UiScrollView_Button_Vis_Act>();
+  Cell::RegisterClass<UiScrollView_ScrollDown_Msg>();
+  Cell::RegisterClass<UiScrollView_ScrollUp_Msg>();
   Cell::RegisterClass<UiSlaveCell>();
   Cell::RegisterClass<UiSplitter>();
   Cell::RegisterClass<UiText>();
@@ -172,7 +187,9 @@ bool RegisterAllCells() {
   Cell::RegisterClass<ec_SingleAll>();
   Cell::RegisterClass<ec_UVStretchMode>();
   Cell::RegisterClass<ec_UiBoxVisibility>();
+  Cell::RegisterClass<ec_UiComboState>();
   Cell::RegisterClass<ec_UiSymbol>();
   Cell::RegisterClass<ec_UiTextType>();
-  return Cell::RegisterClass<fc_UiButtMode>();
+  Cell::RegisterClass<fc_UiButtMode>();
+  return Cell::RegisterClass<fc_UiEditStyle>();
 }
