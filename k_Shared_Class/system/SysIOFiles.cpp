@@ -96,11 +96,12 @@ bool EntryIsDir(int dfd, const dirent* e) {
 
 bool IsDotEntry(const char* n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }
 
-// Opens a folder for listing: the given folder through links when `follow`, a sub-folder never.
-DIR* OpenFolder(int parent, const char* path, const char* name, bool follow, bool& missing) {
+// Opens a folder for listing, `where` taken from the folder `parent` (AT_FDCWD for a path of
+// its own): the given folder through links when `follow`, a sub-folder never.
+DIR* OpenFolder(int parent, const char* where, bool follow, bool& missing) {
   missing = false;
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
-  const int fd = parent >= 0 ? openat(parent, name, flags) : open(path, flags);
+  const int fd = openat(parent, where, flags);
   if (fd < 0) {
     missing = follow && (errno == ENOENT || errno == ENOTDIR);
     return nullptr;
@@ -148,7 +149,7 @@ void ScanFilesLevel(ScanJob& job, const ScanFolder& folder, DIR* d) {
     }
     if (EndsWith(name.data, name.Length(), L".app")) continue;
     bool missing;
-    DIR* sub = OpenFolder(dfd, nullptr, e->d_name, false, missing);
+    DIR* sub = OpenFolder(dfd, e->d_name, false, missing);
     if (!sub) {
       job.complete = false;
       continue;
@@ -176,7 +177,7 @@ void ScanDirsLevel(ScanJob& job, const ScanFolder& folder, DIR* d) {
     }
     if (!job.recursive || EndsWith(name.data, name.Length(), L".app")) continue;
     bool missing;
-    DIR* sub = OpenFolder(dfd, nullptr, e->d_name, false, missing);
+    DIR* sub = OpenFolder(dfd, e->d_name, false, missing);
     if (!sub) {
       job.complete = false;
       continue;
@@ -194,7 +195,7 @@ bool Scan(ScanJob& job, const wchar_t* folder, bool follow) {
   if (f8.text[0] == 0) return top.wide.Length() == 0;
   top.utf8.SetString(f8.text);
   bool missing;
-  DIR* d = OpenFolder(-1, f8.text, nullptr, follow, missing);
+  DIR* d = OpenFolder(AT_FDCWD, f8.text, follow, missing);
   if (!d) return missing;
   if (job.files)
     ScanFilesLevel(job, top, d);
@@ -237,13 +238,15 @@ public:
   // replaces) it takes that file's mode and, where allowed, its owner; else the umask decides.
   bool Open(const char* path, const struct stat* keep) {
     static std::atomic<unsigned> counter{0};
+    // A forked child may repeat a name of its parent's; O_EXCL then moves on to the next one.
+    static const long pid = static_cast<long>(getpid());
     target.SetString(path);
     const char* slash = std::strrchr(path, '/');
     for (int attempt = 0; attempt < 100; ++attempt) {
       temp.count = 0;
       if (slash) temp.SetString(path, static_cast<int>(slash - path) + 1);
       char tail[64];
-      std::snprintf(tail, sizeof tail, ".vorna-%ld-%u.tmp", static_cast<long>(getpid()), counter.fetch_add(1));
+      std::snprintf(tail, sizeof tail, ".vorna-%ld-%u.tmp", pid, counter.fetch_add(1));
       temp.AddString(tail);
       fd = open(temp.data, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) break;
@@ -270,10 +273,12 @@ public:
     }
     return true;
   }
-  // Flushes, closes and renames the temporary over the target; false leaves the target alone.
-  bool Commit() {
+  // Closes and renames the temporary over the target, with `flush` after writing its data to
+  // disk first (so that even a crash cannot leave a cut file in place of the old one); false
+  // leaves the target alone.
+  bool Commit(bool flush = true) {
     if (fd < 0) return false;
-    const bool synced = fsync(fd) == 0 || errno == EINVAL;
+    const bool synced = !flush || fsync(fd) == 0 || errno == EINVAL;
     const bool closed = close(fd) == 0;
     fd = -1;
     if (!synced || !closed || rename(temp.data, target.data) != 0) {
@@ -297,12 +302,41 @@ const struct stat* KeepOf(const struct stat& st, bool exists) { return exists &&
 
 enum CopyResult { Copy_Done, Copy_Skipped, Copy_Failed };
 
-CopyResult CopyData(const char* src, const char* dst, e_FileOvrMode mode) {
+// Copies `in` from its offset to its end into the temporary file. The kernel copies the `size`
+// bytes the status gave; reads and writes take the rest (a file that grew or a file system
+// that cannot copy in the kernel).
+bool CopyBytes(int in, ReplaceFile& out, off_t size) {
+  off_t done = 0;
+  while (done < size) {
+    const ssize_t n = copy_file_range(in, nullptr, out.fd, nullptr, static_cast<size_t>(size - done), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                               errno == EPERM || errno == EBADF || errno == ETXTBSY))
+      break;  // not possible here: read and write instead
+    if (n < 0) return false;
+    if (n == 0) break;
+    done += n;
+  }
+  char buf[65536];
+  for (;;) {
+    const ssize_t r = read(in, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) return true;
+    if (!out.Write(buf, static_cast<size_t>(r))) return false;
+  }
+}
+
+CopyResult CopyLink(const char* src, const char* dst, e_FileOvrMode mode);
+
+// With `linkAsLink`, a source that is a link goes to CopyLink; else the file it names is copied.
+CopyResult CopyData(const char* src, const char* dst, e_FileOvrMode mode, bool linkAsLink) {
   struct stat dl;
   const bool exists = lstat(dst, &dl) == 0;
   if (mode == FileOvr_Keep && exists && !S_ISDIR(dl.st_mode)) return Copy_Skipped;
   if (exists && S_ISDIR(dl.st_mode)) return Copy_Failed;
-  const int in = open(src, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int in = open(src, O_RDONLY | O_CLOEXEC | O_NONBLOCK | (linkAsLink ? O_NOFOLLOW : 0));
+  if (in < 0 && linkAsLink && errno == ELOOP) return CopyLink(src, dst, mode);
   if (in < 0) return Copy_Failed;
   struct stat ss;
   if (fstat(in, &ss) != 0 || !S_ISREG(ss.st_mode)) {
@@ -315,17 +349,10 @@ CopyResult CopyData(const char* src, const char* dst, e_FileOvrMode mode) {
     return Copy_Skipped;  // the destination is the source itself
   }
   ReplaceFile out;
-  bool ok = out.Open(dst, KeepOf(dl, exists));
-  char buf[65536];
-  while (ok) {
-    const ssize_t r = read(in, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) ok = false;
-    if (r <= 0) break;
-    ok = out.Write(buf, static_cast<size_t>(r));
-  }
+  bool ok = out.Open(dst, KeepOf(dl, exists)) && CopyBytes(in, out, ss.st_size);
   close(in);
-  return ok && out.Commit() ? Copy_Done : Copy_Failed;
+  // A file that replaces another is on disk before the rename; a new one needs no flush.
+  return ok && out.Commit(exists) ? Copy_Done : Copy_Failed;
 }
 
 // A link is copied as a link with the same text.
@@ -398,9 +425,7 @@ bool CopyTree(const wchar_t* source, const wchar_t* destination, e_FileOvrMode m
     target.JoinPath(f->name);
     Utf8 s8(f->path), d8(target.data);
     if (d8.text[0] == 0) return false;
-    struct stat sl;
-    if (lstat(s8.text, &sl) != 0) return false;
-    const CopyResult r = S_ISLNK(sl.st_mode) ? CopyLink(s8.text, d8.text, mode) : CopyData(s8.text, d8.text, mode);
+    const CopyResult r = CopyData(s8.text, d8.text, mode, true);
     if (r == Copy_Failed) return false;
     if (r == Copy_Done) Report(cb, true, f->path, target.data);
   }
@@ -423,19 +448,52 @@ bool CopyTree(const wchar_t* source, const wchar_t* destination, e_FileOvrMode m
   return true;
 }
 
+// A folder whose files are looked at and removed by name, without walking the whole path each
+// time; whole paths serve when it cannot be opened. Not kept open across a deeper level.
+class RemovalFolder {
+public:
+  int fd = -1;
+
+  explicit RemovalFolder(const wchar_t* path) {
+    Utf8 p(Safe(path));
+    if (p.text[0] != 0) fd = open(p.text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  RemovalFolder(const RemovalFolder&) = delete;
+  RemovalFolder& operator=(const RemovalFolder&) = delete;
+  ~RemovalFolder() { Close(); }
+
+  void Close() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  // `name` is the entry's name in the folder, `whole` its whole path.
+  bool Lstat(const wchar_t* name, const char* whole, struct stat& st) const {
+    if (fd < 0) return lstat(whole, &st) == 0;
+    Utf8 n8(name);
+    return fstatat(fd, n8.text, &st, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+  bool Unlink(const wchar_t* name, const char* whole) const {
+    if (fd < 0) return unlink(whole) == 0;
+    Utf8 n8(name);
+    return unlinkat(fd, n8.text, 0) == 0;
+  }
+};
+
 bool DeleteBySource(const wchar_t* source, const wchar_t* destination, bool removeFolders, SysIOInfoCallback* cb,
                     bool top) {
   Container<WFILE> files;
   if (!ScanFilesOf(files, source, L"*", false, top)) return false;
+  RemovalFolder here(files.count > 0 ? destination : nullptr);
   for (WFILE* f : files) {
     Path<wchar_t> target(Safe(destination));
     target.JoinPath(f->name);
     Utf8 d8(target.data);
     struct stat st;
-    if (d8.text[0] == 0 || lstat(d8.text, &st) != 0 || S_ISDIR(st.st_mode)) continue;
-    if (unlink(d8.text) != 0) return false;
+    if (d8.text[0] == 0 || !here.Lstat(f->name, d8.text, st) || S_ISDIR(st.st_mode)) continue;
+    if (!here.Unlink(f->name, d8.text)) return false;
     Report(cb, false, nullptr, target.data);
   }
+  here.Close();
   Container<WDIR> dirs;
   if (!ScanDirsOf(dirs, source, L"*", false, top)) return false;
   for (WDIR* d : dirs) {
@@ -466,11 +524,13 @@ bool DeleteBySource(const wchar_t* source, const wchar_t* destination, bool remo
 bool DeleteTree(const wchar_t* folder, SysIOInfoCallback* cb, bool top) {
   Container<WFILE> files;
   if (!ScanFilesOf(files, folder, L"*", false, top)) return false;
+  RemovalFolder here(files.count > 0 ? folder : nullptr);
   for (WFILE* f : files) {
     Utf8 f8(f->path);
-    if (unlink(f8.text) != 0) return false;
+    if (!here.Unlink(f->name, f8.text)) return false;
     Report(cb, false, nullptr, f->path);
   }
+  here.Close();
   Container<WDIR> dirs;
   if (!ScanDirsOf(dirs, folder, L"*", false, top)) return false;
   for (WDIR* d : dirs)
@@ -615,7 +675,7 @@ bool SysIO::DelFile(const wchar_t* path) {
 bool SysIO::CpyFile(const wchar_t* source, const wchar_t* destination, e_FileOvrMode mode) {
   Utf8 s(Safe(source)), d(Safe(destination));
   if (s.text[0] == 0 || d.text[0] == 0) return false;
-  return CopyData(s.text, d.text, mode) != Copy_Failed;
+  return CopyData(s.text, d.text, mode, false) != Copy_Failed;
 }
 
 // ---- scans and trees ----
