@@ -1,6 +1,13 @@
 #include "Utility/Installer/RegisterAllCells.h"
 
 #include "Utility/Installer/Batches/InstallChoiceCells.h"
+#include "Utility/Installer/Installer.h"
+#include "Utility/Installer/Panels/InstallPanel.h"
+#include "Utility/Installer/Panels/InstallPanel0_Welcome.h"
+#include "Utility/Installer/Panels/InstallPanel1_SearchingPlatforms.h"
+#include "Utility/Installer/Panels/InstallPanel2_QuickSettings.h"
+#include "Utility/Installer/Panels/InstallPanel3_Fix.h"
+#include "Utility/Installer/Panels/InstallPanel5_InstallationComplete.h"
 #include "k_Shared_Class/Scene/Modules/Choice/Derived/GObj/Modules/DistCell.h"
 #include "k_Shared_Class/Scene/Modules/Choice/Derived/GObj/Modules/UnitsData.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/BoxCells.h"
@@ -107,6 +114,17 @@ bool RegisterAllCells() {
   Cell::RegisterClass<HddGateKey>();
   Cell::RegisterClass<HyperlinkGateKey>();
   Cell::RegisterClass<IdxCell>();
+  Cell::RegisterClass<InstallPanel>();
+  Cell::RegisterClass<InstallPanel0_Welcome>();
+  Cell::RegisterClass<InstallPanel1_SearchingPlatforms>();
+  Cell::RegisterClass<InstallPanel2_QuickSettings>();
+  Cell::RegisterClass<InstallPanel3_Fix>();
+  Cell::RegisterClass<InstallPanel4_Installation>();
+  Cell::RegisterClass<InstallPanel5_InstallationComplete>();
+  Cell::RegisterClass<InstallPanel5_InstallationComplete_SwitchReport>();
+  Cell::RegisterClass<Installer>();
+  Cell::RegisterClass<Installer_Fnc>();
+  Cell::RegisterClass<Installer_Param_Fnc>();
   Cell::RegisterClass<IntBox>();
   Cell::RegisterClass<IntBox2>();
   Cell::RegisterClass<IntCell>();

@@ -1,0 +1,13 @@
+// The installer's process entry. The installer acts on no command-line argument; the parsed
+// line is only kept by the application base. The exit code is always 0.
+#include "k_Shared_Class/App/Derived/Installer/InstallerApp.h"
+#include "k_Shared_Class/system/WndGx/WndGx.h"
+
+int main(int argc, char** argv) {
+  InstallerApp* app = new InstallerApp(new Arguments(argc, const_cast<const char**>(argv), nullptr));
+  SSlave<GCell> window = app->Ini();
+  const int result = app->MainLoop<WndGx>(window);
+  window = SSlave<GCell>();
+  delete app;
+  return result;
+}

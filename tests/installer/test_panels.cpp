@@ -1,0 +1,638 @@
+// The wizard panels on a real window (Xvfb in the test run): the controls each panel builds
+// under the window's root, in order, with their sizes, alignments and colours; where each
+// button's action goes; the report panel's view switch; and the installer application's
+// start-up and shut-down.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "k_Shared_Class/App/Derived/Installer/InstallerApp.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
+#include "k_Shared_Class/system/Gates/DragDropGate.h"
+#include "k_Shared_Class/system/WndGx/ClipboardGate.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiButton.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiScroll.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiScrollView.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiText.h"
+#include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
+#include "k_Shared_Class/system/WndGx/WndGx.h"
+#include "Utility/Installer/Installer.h"
+#include "Utility/Installer/Panels/InstallPanel0_Welcome.h"
+#include "Utility/Installer/Panels/InstallPanel1_SearchingPlatforms.h"
+#include "Utility/Installer/Panels/InstallPanel2_QuickSettings.h"
+#include "Utility/Installer/Panels/InstallPanel3_Fix.h"
+#include "Utility/Installer/Panels/InstallPanel5_InstallationComplete.h"
+#include "Utility/Installer/RegisterAllCells.h"
+#include "tests/window/gl_test_context.h"
+
+namespace {
+
+// The installer's own classes, whether or not the table of all classes has them yet.
+void RegisterInstallerClasses() {
+  Cell::RegisterClass<Installer>();
+  Cell::RegisterClass<Installer_Fnc>();
+  Cell::RegisterClass<Installer_Param_Fnc>();
+  Cell::RegisterClass<InstallPanel>();
+  Cell::RegisterClass<InstallPanel0_Welcome>();
+  Cell::RegisterClass<InstallPanel1_SearchingPlatforms>();
+  Cell::RegisterClass<InstallPanel2_QuickSettings>();
+  Cell::RegisterClass<InstallPanel3_Fix>();
+  Cell::RegisterClass<InstallPanel4_Installation>();
+  Cell::RegisterClass<InstallPanel5_InstallationComplete>();
+  Cell::RegisterClass<InstallPanel5_InstallationComplete_SwitchReport>();
+  Cell::RegisterClass<UiScrollView>();
+  Cell::RegisterClass<UiScrollView_ScrollUp_Msg>();
+  Cell::RegisterClass<UiScrollView_ScrollDown_Msg>();
+  Cell::RegisterClass<UiScrollView_Button_Vis_Act>();
+  Cell::RegisterClass<UiScroll>();
+}
+
+void RegisterInstallerCells() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Cell::s_cell_table.ResizeAndRehash(64);
+  GCell::s_gcelltable.ResizeAndRehash(64);
+  RegisterAllCells();
+  RegisterInstallerClasses();
+}
+
+std::wstring Str(const DynamicString<wchar_t>& s) { return s.count > 0 ? std::wstring(s.data) : std::wstring(); }
+
+// The size a box was made with: F (flexible), H, L, D (half, one, two lines) or "<n>px".
+std::wstring SizeOf(const UiBox& box) {
+  const FltParamCell& p = box.Layout();
+  if (p.mode == e_ParamCellMode::Ratio) return L"F";
+  const float v = p.value, unit = UiBox::Unit();
+  if (v == unit * 0.5f) return L"H";
+  if (v == unit) return L"L";
+  if (v == unit * 2.0f) return L"D";
+  return std::to_wstring(static_cast<int>(v)) + L"px";
+}
+
+bool HoldsScrollView(const HCell& cell) {
+  for (const HCell* c : cell.children)
+    if (c && (c->ShortKey() == UiScrollView::kShortKey || HoldsScrollView(*c))) return true;
+  return false;
+}
+
+// One control as text:
+//   text(<size>,<l|r|c>[,title][,red]) <text>
+//   button(<size>) <title>
+//   spacer(<size>,<child layout>)     a box without children
+//   row[<controls>, ...]              a box with children (the bottom row)
+//   scroll(<size>)                    a scroll view composite
+std::wstring Describe(const UiBox& box) {
+  if (box.ShortKey() == UiText::kShortKey) {
+    const UiText& t = static_cast<const UiText&>(box);
+    const wchar_t* align = t.TextAlignX() == 0 ? L"l" : t.TextAlignX() == 1 ? L"r" : L"c";
+    std::wstring d = L"text(" + SizeOf(box) + L"," + align;
+    if (t.TextAlignY() != 2) d += L",y" + std::to_wstring(t.TextAlignY());
+    if (t.IsTitle()) d += L",title";
+    if (t.Type() == 1) d += L",red";
+    return d + L") " + Str(t.Text());
+  }
+  if (box.ShortKey() == UiButton::kShortKey) {
+    const UiButton& b = static_cast<const UiButton&>(box);
+    std::wstring d = L"button(" + SizeOf(box);
+    if (b.Flags() != 0) d += L",flags";
+    if (b.TitleAlignX() != 2 || b.TitleAlignY() != 2) d += L",notcentred";
+    return d + L") " + Str(b.Title());
+  }
+  if (HoldsScrollView(box)) return L"scroll(" + SizeOf(box) + L")";
+  if (box.children.count == 0) return L"spacer(" + SizeOf(box) + L"," + std::to_wstring(box.ChildLayoutType()) + L")";
+  std::wstring d = L"row[";
+  for (s32 i = 0; i < box.children.count; ++i) {
+    if (i > 0) d += L", ";
+    d += Describe(*UiBox::AsBox(box.children.items[i]));
+  }
+  return d + L"]";
+}
+
+std::vector<std::wstring> DescribeChildren(const UiBox* box) {
+  std::vector<std::wstring> out;
+  if (!box) return out;
+  for (const HCell* c : box->children) out.push_back(Describe(*UiBox::AsBox(c)));
+  return out;
+}
+
+// Depth-first search for a control of class C whose title or text is `text`.
+template <class C>
+C* FindControl(HCell* cell, const std::wstring& text) {
+  if (!cell) return nullptr;
+  if (cell->ShortKey() == C::kShortKey) {
+    C* c = static_cast<C*>(cell);
+    if constexpr (std::is_same_v<C, UiButton>) {
+      if (Str(c->Title()) == text) return c;
+    } else if constexpr (std::is_same_v<C, UiText>) {
+      if (Str(c->Text()) == text) return c;
+    } else {
+      return c;
+    }
+  }
+  for (HCell* child : cell->children)
+    if (C* found = FindControl<C>(child, text)) return found;
+  return nullptr;
+}
+
+// What a button sends when released: the action's class, function number and parameter
+// (-1 without one), and whether its one link is `target`.
+struct Sent {
+  u64 key = 0;
+  s32 function = -1;
+  s32 parameter = -1;
+  bool toTarget = false;
+};
+
+Sent WhatSends(const UiButton& button, const Cell* target) {
+  Sent s;
+  const SMaster<Cell> made = button.Script(UiButton::kTagButtonUp).ExeSM();
+  if (const Cell* c = made.Get()) {
+    s.key = c->ShortKey();
+    if (s.key == Installer_Fnc::kShortKey) s.function = static_cast<const Installer_Fnc*>(c)->value.value;
+    if (s.key == Installer_Param_Fnc::kShortKey) {
+      s.function = static_cast<const Installer_Param_Fnc*>(c)->value.value;
+      s.parameter = static_cast<const Installer_Param_Fnc*>(c)->parameter.value;
+    }
+  }
+  const Tag* tag = button.TagP(UiButton::kTagButtonUp);
+  if (tag && tag->synapser && tag->synapser->links.count == 1)
+    s.toTarget = tag->synapser->links.items[0]->Get() == target;
+  return s;
+}
+
+class PanelTest : public GlTest {
+protected:
+  WndGx* wnd = nullptr;            // owned by the table of gated cells
+  Installer* installer = nullptr;  // the same
+  std::string oldDir;
+
+  void SetUp() override {
+    GlTest::SetUp();
+    if (HasFatalFailure()) return;
+    RegisterInstallerCells();
+    setenv("HOME", folder.c_str(), 1);
+    // Outside an application bundle the data folder is the working folder.
+    oldDir = std::filesystem::current_path().string();
+    std::filesystem::current_path(folder);
+    SSlave<GCell> made = WndGx::CreateEmptyWindow(L"VORNA installation", Vec2<int>(100, 100), Vec2<int>(800, 600));
+    ASSERT_TRUE(made.Get());
+    wnd = static_cast<WndGx*>(made.Get());
+    installer = new Installer();
+    ASSERT_TRUE(installer->uiRoot.Get());
+  }
+
+  void TearDown() override {
+    GCell::s_gcelltable.DestroyAll();
+    GCell::s_gcelltable.ResizeAndRehash(64);
+    if (!oldDir.empty()) std::filesystem::current_path(oldDir);
+    GlTest::TearDown();
+  }
+
+  void WriteFile(const std::string& relative, const std::string& text) {
+    const std::filesystem::path p = std::filesystem::path(folder) / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+  }
+
+  // `panel` as the Installer's only child, its controls built.
+  template <class P>
+  P* Show(P* panel) {
+    installer->DestroyPanel();
+    installer->CreateChildAdd(panel);
+    panel->Refresh();
+    return panel;
+  }
+
+  InstallPanel* Panel() const {
+    return installer->children.count == 1 ? static_cast<InstallPanel*>(installer->children.items[0]) : nullptr;
+  }
+
+  // The content box of the common frame: root > A > B > D.
+  UiBox* Content() const {
+    HCell* root = installer->uiRoot.Get();
+    if (!root || root->children.count != 1) return nullptr;
+    HCell* a = root->children.items[0];
+    if (a->children.count != 1) return nullptr;
+    HCell* b = a->children.items[0];
+    return b->children.count == 2 ? UiBox::AsBox(b->children.items[1]) : nullptr;
+  }
+
+  // Window frames: input, layout and drawing of the tree.
+  void LayOut(int frames = 4) {
+    for (int i = 0; i < frames; ++i) wnd->Frame();
+  }
+
+  UiButton* Button(const std::wstring& title) { return FindControl<UiButton>(installer->uiRoot.Get(), title); }
+};
+
+// ---- welcome ----
+
+TEST_F(PanelTest, WelcomeReadsTheAgreementBesideTheBundle) {
+  WriteFile("F/license.txt", "Agreement \xc3\xa4");
+  WriteFile("F/empty/license.txt", "");
+  WriteFile("license.txt", "relative");
+  const std::string f = folder + "/F";
+  struct Case {
+    const char* what;
+    std::string bundle;  // "-": the bundle path is not found
+    std::wstring want;
+  } cases[] = {
+      {"beside the bundle", f + "/VORNA Installer.app", L"Agreement \u00e4"},
+      {"whatever the bundle is called", f + "/other.app", L"Agreement \u00e4"},
+      {"empty file", f + "/empty/x.app", L""},
+      {"missing file", folder + "/nowhere/x.app", L"License error."},
+      {"no bundle: relative path", "-", L"relative"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring bundle(c.bundle.begin(), c.bundle.end());
+    EXPECT_EQ(Str(InstallPanel0_Welcome::ReadLicense(c.bundle == "-" ? nullptr : bundle.c_str())), c.want);
+  }
+}
+
+TEST_F(PanelTest, WelcomeIsTheFirstPanelAndShowsTheAgreementWithExitAndAgree) {
+  std::string longText;
+  for (int i = 0; i < 80; ++i) longText += "Line " + std::to_string(i) + " of an agreement that is long enough to wrap. ";
+  WriteFile("license.txt", longText);
+  installer->Frame();  // no child yet: the welcome panel
+  ASSERT_TRUE(Panel());
+  EXPECT_EQ(Panel()->ShortKey(), InstallPanel0_Welcome::kShortKey);
+  installer->Frame();  // its refresh builds the controls
+  EXPECT_EQ(DescribeChildren(Content()),
+            (std::vector<std::wstring>{L"scroll(F)", L"row[button(F) Exit, button(F) I Agree]"}));
+  UiScrollView* view = FindControl<UiScrollView>(installer->uiRoot.Get(), L"");
+  ASSERT_TRUE(view && view->Content());
+  ASSERT_EQ(view->Content()->ShortKey(), UiText::kShortKey);
+  UiText* agreement = static_cast<UiText*>(view->Content());
+  EXPECT_TRUE(agreement->WordWrapEnabled());
+  EXPECT_EQ(agreement->TextAlignX(), 0);
+  EXPECT_EQ(SizeOf(*agreement), L"F");
+
+  LayOut();
+  EXPECT_TRUE(view->IsButtonVisible()) << "a long agreement scrolls";
+  EXPECT_NE(Str(agreement->Text()).find(UiText::kBreakAtSpace), std::wstring::npos) << "long lines wrap";
+
+  EXPECT_EQ(WhatSends(*Button(L"I Agree"), installer).function, Installer::fnc_SearchingPlatforms);
+  EXPECT_TRUE(WhatSends(*Button(L"I Agree"), installer).toTarget);
+  EXPECT_FALSE(wnd->GetNeedClose());
+  Button(L"Exit")->PressButton(false);
+  EXPECT_TRUE(wnd->GetNeedClose());
+}
+
+TEST_F(PanelTest, MissingAgreementShowsTheErrorText) {
+  Show(new InstallPanel0_Welcome());
+  EXPECT_TRUE(FindControl<UiText>(installer->uiRoot.Get(), L"License error."));
+  EXPECT_TRUE(Button(L"Exit") && Button(L"I Agree"));
+}
+
+// ---- searching and installing ----
+
+TEST_F(PanelTest, BusyPanelsCentreOneMessage) {
+  Show(new InstallPanel1_SearchingPlatforms());
+  EXPECT_EQ(DescribeChildren(Content()),
+            (std::vector<std::wstring>{L"spacer(F,-1)", L"text(L,c) Looking for installed programs ..", L"text(L,l) ",
+                                       L"spacer(F,-1)"}));
+  Show(new InstallPanel4_Installation());
+  EXPECT_EQ(DescribeChildren(Content()), (std::vector<std::wstring>{L"spacer(F,-1)", L"text(L,c,title) Installing...",
+                                                                    L"text(L,c) ", L"spacer(F,-1)"}));
+  // Built once: a second refresh in the same frame leaves the same controls.
+  const UiBox* before = Content();
+  Panel()->Refresh();
+  EXPECT_EQ(Content(), before);
+}
+
+// ---- quick settings ----
+
+InstallBatch* LwBatch(const wchar_t* name, bool files, bool menu, int transfers = 1) {
+  LwInstallBatch* b = new LwInstallBatch(name);
+  b->filesPresent = files;
+  b->menuPresent = menu;
+  for (int i = 0; i < transfers; ++i) b->transfers.Move(new FileTransfer(transfer_HostFiles, L"LightWave", L"/x", false));
+  return b;
+}
+
+InstallBatch* C4dBatch(const wchar_t* name, bool files, float version = 19) {
+  C4dInstallBatch* b = new C4dInstallBatch(name);
+  b->filesPresent = files;
+  b->version = version;
+  b->transfers.Move(new FileTransfer(transfer_Files, L"Cinema4D", L"/x", false));
+  return b;
+}
+
+InstallBatch* PresetsBatch() {
+  PresetsInstallBatch* b = new PresetsInstallBatch(L"Presets");
+  b->transfers.Move(new FileTransfer(transfer_Files, L"Presets", L"%PATH%", false));
+  return b;
+}
+
+TEST_F(PanelTest, QuickSettingsRowsFollowTheBatches) {
+  const std::wstring title = L"text(L,l,title) Quick install settings:";
+  const std::wstring back = L"row[button(F) Back, spacer(F,-1)]";
+  const std::wstring gap = L"spacer(4px,-1)";
+  struct Case {
+    const char* what;
+    std::vector<InstallBatch*> batches;
+    std::vector<std::wstring> want;
+  } cases[] = {
+      {"one LightWave host without the plug-in",
+       {LwBatch(L"LightWave 2020", false, false), PresetsBatch()},
+       {title, L"button(D) Install into LightWave 2020", gap, gap, L"spacer(F,-1)", back}},
+      {"two hosts, one installed (by its menu)",
+       {LwBatch(L"LightWave 2019", false, true), C4dBatch(L"Cinema 4D R19", false), PresetsBatch()},
+       {title, L"button(D) Install into all", L"spacer(H,-1)", L"button(D) Reinstall in LightWave 2019",
+        L"button(D) Remove from LightWave 2019", gap, gap, L"button(D) Install into Cinema 4D R19", L"spacer(F,-1)",
+        back}},
+      {"two installed hosts, Cinema 4D first in the list",
+       {C4dBatch(L"R20", true), LwBatch(L"LW", true, false), PresetsBatch()},
+       {title, L"button(D) Install into all", L"button(D) Remove from all", L"spacer(H,-1)",
+        L"button(D) Reinstall in LW", L"button(D) Remove from LW", gap, gap, L"button(D) Reinstall in R20",
+        L"button(D) Remove from R20", L"spacer(F,-1)", back}},
+      {"a host without transfers counts but has no row",
+       {LwBatch(L"LW empty", false, false, 0), C4dBatch(L"R21", false), PresetsBatch()},
+       {title, L"button(D) Install into all", L"spacer(H,-1)", gap, gap, L"button(D) Install into R21",
+        L"spacer(F,-1)", back}},
+      {"four hosts and the presets: no scroll view",
+       {LwBatch(L"A", false, false), LwBatch(L"B", false, false), C4dBatch(L"C", false), C4dBatch(L"D", false),
+        PresetsBatch()},
+       {title, L"button(D) Install into all", L"spacer(H,-1)", L"button(D) Install into A",
+        L"button(D) Install into B", gap, gap, L"button(D) Install into C", L"button(D) Install into D",
+        L"spacer(F,-1)", back}},
+      {"five hosts and the presets: the rows scroll",
+       {LwBatch(L"A", false, false), LwBatch(L"B", false, false), C4dBatch(L"C", false), C4dBatch(L"D", false),
+        C4dBatch(L"E", false), PresetsBatch()},
+       {title, L"button(D) Install into all", L"spacer(H,-1)", L"scroll(F)", back}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    installer->batches.Reset();
+    for (InstallBatch* b : c.batches) installer->batches.Move(b);
+    Show(new InstallPanel2_QuickSettings());
+    EXPECT_EQ(DescribeChildren(Content()), c.want);
+  }
+}
+
+TEST_F(PanelTest, QuickSettingsButtonsSendTheirFunctionsAndRows) {
+  installer->batches.Move(LwBatch(L"LW", true, false));
+  installer->batches.Move(PresetsBatch());
+  installer->batches.Move(C4dBatch(L"R19", false));
+  Show(new InstallPanel2_QuickSettings());
+  struct Case {
+    const wchar_t* button;
+    u64 key;
+    s32 function, parameter;
+  } cases[] = {
+      {L"Install into all", Installer_Fnc::kShortKey, Installer::fnc_QuickInstallToAll, -1},
+      {L"Reinstall in LW", Installer_Param_Fnc::kShortKey, Installer::fnc_QuickInstallTo, 0},
+      {L"Remove from LW", Installer_Param_Fnc::kShortKey, Installer::fnc_QuickRemoveFrom, 0},
+      {L"Install into R19", Installer_Param_Fnc::kShortKey, Installer::fnc_QuickInstallTo, 2},
+      {L"Back", Installer_Fnc::kShortKey, Installer::fnc_Welcome, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button, c.button + wcslen(c.button)));
+    UiButton* b = Button(c.button);
+    ASSERT_TRUE(b);
+    const Sent s = WhatSends(*b, installer);
+    EXPECT_EQ(s.key, c.key);
+    EXPECT_EQ(s.function, c.function);
+    EXPECT_EQ(s.parameter, c.parameter);
+    EXPECT_TRUE(s.toTarget);
+  }
+  EXPECT_FALSE(Button(L"Remove from all")) << "only one host is installed";
+  // "Back" goes to the welcome panel.
+  Button(L"Back")->PressButton(false);
+  ASSERT_TRUE(Panel());
+  EXPECT_EQ(Panel()->ShortKey(), InstallPanel0_Welcome::kShortKey);
+}
+
+TEST_F(PanelTest, QuickSettingsWithoutHostsNamesTheSupportedHosts) {
+  const std::wstring none = L"text(D,c,title) None of supported platforms were found!";
+  const std::vector<std::string> all = {"LightWave/Plugin/macUB", "Cinema4D/Plugin/macUB", "3DSMax/Plugin"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> folders;
+    std::wstring supports;
+  } cases[] = {
+      {"no source", {}, L"Installer supports: "},
+      {"Cinema 4D only", {"Cinema4D/Plugin/macUB"}, L"Installer supports: Cinema 4D"},
+      {"all three", all, L"Installer supports: LightWave, Cinema 4D, 3ds Max"},
+  };
+  installer->batches.Move(PresetsBatch());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& f : all) std::filesystem::remove_all(std::filesystem::path(folder) / f);
+    for (const std::string& f : c.folders) std::filesystem::create_directories(std::filesystem::path(folder) / f);
+    Show(new InstallPanel2_QuickSettings());
+    EXPECT_EQ(DescribeChildren(Content()),
+              (std::vector<std::wstring>{L"spacer(F,-1)", none, L"text(D,c,title) " + c.supports, L"spacer(4px,-1)",
+                                         L"spacer(4px,-1)", L"spacer(F,-1)", L"row[button(F) Back, spacer(F,-1)]"}));
+  }
+}
+
+// ---- configuration fix ----
+
+TEST_F(PanelTest, FixPanelSendsBackOnlyWhenAFixIsImpossible) {
+  const std::vector<std::wstring> impossible = {
+      L"spacer(F,-1)",
+      L"text(L,c,title) LightWave configuration",
+      L"spacer(L,-1)",
+      L"text(L,c,red) LightWave config files are customized or invalid and cannot be modified by installer.",
+      L"text(L,c) Please use manual installation.",
+      L"spacer(F,-1)",
+      L"row[spacer(F,-1), button(F) Back]"};
+  const std::vector<std::wstring> launched = {
+      L"spacer(F,-1)",
+      L"text(L,c,title) LightWave configuration",
+      L"spacer(L,-1)",
+      L"text(L,c) Installer started LightWave modeler(s) to fix config files.",
+      L"text(L,c) Please close all modelers and LightWave HUB and continue with installation.",
+      L"spacer(F,-1)",
+      L"row[spacer(F,-1), button(F) Continue]"};
+  struct Case {
+    std::vector<e_InstallBatchFix> codes;
+    const std::vector<std::wstring>& want;
+    const wchar_t* button;
+    s32 function;
+  } cases[] = {
+      {{fix_ModelerLaunched, fix_Impossible}, impossible, L"Back", Installer::fnc_SearchingPlatforms},
+      {{fix_Impossible}, impossible, L"Back", Installer::fnc_SearchingPlatforms},
+      {{fix_ModelerLaunched}, launched, L"Continue", Installer::fnc_Fix},
+      {{fix_MenuPrepared, fix_MenuPrepared}, launched, L"Continue", Installer::fnc_Fix},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codes.size());
+    DynamicArray<e_InstallBatchFix> codes;
+    for (e_InstallBatchFix f : c.codes) codes.Add(f);
+    Show(new InstallPanel3_Fix(codes));
+    EXPECT_EQ(DescribeChildren(Content()), c.want);
+    UiButton* b = Button(c.button);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(WhatSends(*b, installer).function, c.function);
+    EXPECT_TRUE(WhatSends(*b, installer).toTarget);
+    EXPECT_FALSE(Button(L"Exit")) << "no way to exit from here";
+  }
+  EXPECT_EQ(InstallPanel3_Fix::Create(), nullptr);
+}
+
+// ---- report ----
+
+class ReportPanelTest : public PanelTest {
+protected:
+  Container<InstallBatch> none;
+  InstallBatchProcessor finished{none};
+
+  InstallPanel5_InstallationComplete* ShowReport() { return Show(new InstallPanel5_InstallationComplete(finished)); }
+};
+
+TEST_F(ReportPanelTest, SummaryShowsErrorsWarningsAndWhatIsLeftToDo) {
+  const std::wstring row = L"row[button(F) Show report, button(F) Exit]";
+  const std::wstring video = Installer::s_tutorialVideoAddress;
+  struct Case {
+    const char* what;
+    std::vector<const wchar_t*> errors, warnings;
+    bool closeHosts, menuManual;
+    std::vector<std::wstring> want;
+  } cases[] = {
+      {"nothing to say", {}, {}, false, false,
+       {L"spacer(F,0)", L"text(L,c,title) Install complete!", L"spacer(F,0)", row}},
+      {"one error and running hosts", {L"Cannot copy: /a"}, {}, true, false,
+       {L"spacer(F,0)", L"text(L,c,title) Installation failed!", L"spacer(L,0)", L"text(L,c,red) Cannot copy: /a",
+        L"spacer(L,-1)", L"text(L,c) Please close all running LightWave modelers, layouts and hubs.", L"spacer(F,0)",
+        row}},
+      {"two errors, hosts not running", {L"E1", L"E2"}, {}, false, false,
+       {L"spacer(F,0)", L"text(L,c,title) Installation failed!", L"spacer(L,0)", L"text(L,c,red) E1",
+        L"text(L,c,red) E2", L"spacer(F,0)", row}},
+      {"a warning only", {}, {L"W"}, false, false,
+       {L"spacer(F,0)", L"text(L,c,title) Install complete!", L"spacer(L,0)", L"text(L,l,red) W", L"spacer(F,0)",
+        row}},
+      {"a warning and a menu to install by hand", {}, {L"Menu file: /m"}, false, true,
+       {L"spacer(F,0)", L"text(L,c,title) Install complete!", L"spacer(L,0)", L"text(L,l,red) Menu file: /m",
+        L"spacer(L,-1)", L"text(L,l,red) LightWave menu branches needs to be installed manullay.",
+        L"text(L,l) Watch how to install menu branches manually:", L"button(L) " + video, L"spacer(F,0)", row}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    finished.errors.Reset();
+    finished.warnings.Reset();
+    for (const wchar_t* e : c.errors) finished.AddErrorMessage(DynamicString<wchar_t>(e));
+    for (const wchar_t* w : c.warnings) finished.AddWarningMessage(DynamicString<wchar_t>(w));
+    finished.closeHosts = c.closeHosts;
+    finished.menuManual = c.menuManual;
+    ShowReport();
+    EXPECT_EQ(DescribeChildren(Content()), c.want);
+  }
+  // The last case's tutorial button.
+  ASSERT_TRUE(Button(video));
+  EXPECT_EQ(WhatSends(*Button(video), installer).function, Installer::fnc_TutorialVideo);
+  EXPECT_TRUE(WhatSends(*Button(video), installer).toTarget);
+  EXPECT_EQ(InstallPanel5_InstallationComplete::Create(), nullptr);
+}
+
+TEST_F(ReportPanelTest, SwitchShowsTheReportScrolledToItsEndAndBack) {
+  for (int i = 0; i < 60; ++i) finished.AddReport(L"Creating:", (L"/dest/file" + std::to_wstring(i)).c_str());
+  finished.AddErrorMessage(DynamicString<wchar_t>(L"Cannot read: /src"));
+  InstallPanel5_InstallationComplete* panel = ShowReport();
+  const std::vector<std::wstring> summary = DescribeChildren(Content());
+  ASSERT_TRUE(Button(L"Show report"));
+  EXPECT_EQ(WhatSends(*Button(L"Show report"), panel).key, InstallPanel5_InstallationComplete_SwitchReport::kShortKey);
+  EXPECT_TRUE(WhatSends(*Button(L"Show report"), panel).toTarget) << "the switch goes to the panel itself";
+  EXPECT_TRUE(WhatSends(*Button(L"Exit"), installer).toTarget);
+
+  Button(L"Show report")->PressButton(false);
+  EXPECT_TRUE(panel->showReport);
+  installer->Frame();  // the Installer's refresh rebuilds the controls once
+  EXPECT_EQ(DescribeChildren(Content()),
+            (std::vector<std::wstring>{L"text(L,c,title) Installation failed!", L"scroll(F)",
+                                       L"row[button(F) Hide report, button(F) Exit]"}));
+  UiScrollView* view = FindControl<UiScrollView>(installer->uiRoot.Get(), L"");
+  ASSERT_TRUE(view && view->Content());
+  ASSERT_EQ(view->Content()->children.count, 60);
+  EXPECT_EQ(Describe(*UiBox::AsBox(view->Content()->children.items[59])), L"text(L,l) Creating: /dest/file59");
+
+  LayOut();
+  const FltBox2& box = view->Box();
+  ASSERT_TRUE(box.valid);
+  const float greatest = view->Content()->minSize.y - (box.maxY - box.minY);
+  ASSERT_GT(greatest, 0) << "the report is longer than the view";
+  EXPECT_FLOAT_EQ(view->ViewOffsetY(), greatest) << "opens on its last lines";
+
+  Button(L"Hide report")->PressButton(false);
+  installer->Frame();
+  EXPECT_FALSE(panel->showReport);
+  EXPECT_EQ(DescribeChildren(Content()), summary);
+
+  Button(L"Exit")->PressButton(false);
+  EXPECT_TRUE(wnd->GetNeedClose());
+}
+
+// ---- the application ----
+
+// Runs in a child process (the window layer is started and ended for real): the start-up
+// order, the window, the first panel and the exit; the exit status is the number of failed
+// checks.
+int RunInstallerApp(const std::string& home) {
+  int failed = 0;
+  auto check = [&failed](bool ok, const char* what) {
+    if (!ok) {
+      std::fprintf(stderr, "FAILED: %s\n", what);
+      ++failed;
+    }
+  };
+  setenv("HOME", home.c_str(), 1);
+  std::filesystem::current_path(home);
+  const char* argv[] = {"vorna_installer", "-drop", "-window_pos", "10", "20"};
+  InstallerApp* app = new InstallerApp(new Arguments(5, argv, nullptr));
+  RegisterInstallerClasses();
+  check(Str(app->AppTitle()) == L"VORNA installation", "title");
+  SSlave<GCell> window = app->Ini();
+  WndGx* wnd = WndGx::WndM();
+  check(wnd && window.Get() == wnd, "the window is registered");
+  if (!wnd) _exit(100);
+  int x = 0, y = 0, w = 0, h = 0;
+  wnd->GetPos(x, y);
+  wnd->GetSize(w, h);
+  check(x == 100 && y == 100, "position (100, 100)");
+  check(w == 800 && h == 600, "size 800 x 600");
+  check(Str(wnd->GetTitle()) == L"VORNA installation", "window title");
+  check(GCell::s_gcelltable.FindMP(ClipboardGateKey()) != nullptr, "clipboard gate cell");
+  check(GCell::s_gcelltable.FindMP(DragDropGateKey()) != nullptr, "drag-and-drop gate cell");
+  Installer* installer = nullptr;
+  for (s32 i = 0; i < GCell::s_gcelltable.table.count; ++i) {
+    GCellTable::PairType* p = GCell::s_gcelltable.table.items[i];
+    if (p && p->second.object && p->second.object->ShortKey() == Installer::kShortKey)
+      installer = static_cast<Installer*>(p->second.object);
+  }
+  check(installer && installer->uiRoot.Get() == wnd->UiRootM(), "the Installer holds the window's root");
+  App::FramePass();
+  App::FramePass();
+  UiButton* exit = installer ? FindControl<UiButton>(installer->uiRoot.Get(), L"Exit") : nullptr;
+  check(exit != nullptr, "the welcome panel shows");
+  if (exit) exit->PressButton(false);
+  check(app->MainLoop<WndGx>(window) == 0, "exit code 0");
+  window = SSlave<GCell>();
+  delete app;
+  check(GCell::s_gcelltable.table.count == 0 || GCell::s_gcelltable.FindMP(DragDropGateKey()) == nullptr,
+        "the gated cells are gone");
+  std::fflush(stderr);
+  std::filesystem::current_path("/");
+  std::filesystem::remove_all(home);  // the child made its own folder
+  _exit(failed);  // GLFW has ended: skip the leak check of the driver's lasting allocations
+}
+
+TEST(InstallerAppTest, StartsTheWizardAndExitsWithZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  char tmpl[] = "/tmp/vorna_app_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string home = tmpl;
+  EXPECT_EXIT(RunInstallerApp(home), ::testing::ExitedWithCode(0), "");
+  std::filesystem::remove_all(home);
+}
+
+}  // namespace
