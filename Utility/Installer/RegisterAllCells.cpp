@@ -44,7 +44,9 @@
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiEnum.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiGrid.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiImage.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiMasterCell.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiPanel.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiSKey.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiScroll.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiScrollView.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiSlaveCell.h"
@@ -166,8 +168,10 @@ bool RegisterAllCells() {
   Cell::RegisterClass<UiEnum_Button_Visibility_Act>();
   Cell::RegisterClass<UiGrid>();
   Cell::RegisterClass<UiImage>();
+  Cell::RegisterClass<UiMasterCell>();
   Cell::RegisterClass<UiPanel>();
   Cell::RegisterClass<UiRoot>();
+  Cell::RegisterClass<UiSKey>();
   Cell::RegisterClass<UiScroll>();
   Cell::RegisterClass<UiScrollView>();
   Cell::RegisterClass<UiScrollView_Button_Vis_Act>();

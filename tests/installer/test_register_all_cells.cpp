@@ -124,8 +124,10 @@ TEST_F(RegisterAllCellsTest, EntersEveryClassWithItsFactoryAndBase) {
       {"UiEnum_Button_Visibility_Act", "UiEnum_Button_Visibility_Act", "BoolCell"},
       {"UiGrid", "UiGrid", "UiBox"},
       {"UiImage", "UiImage", "UiBox"},
+      {"UiMasterCell", "UiMasterCell", "UiBox"},
       {"UiPanel", "UiPanel", "UiBox"},
       {"UiRoot", "UiRoot", "UiBox"},
+      {"UiSKey", "UiSKey", "UiBox"},
       {"UiScroll", "UiScroll", "UiBox"},
       {"UiScrollView", "UiScrollView", "UiBox"},
       {"UiScrollView_Button_Vis_Act", "UiScrollView_Button_Vis_Act", "BoolCell"},
@@ -170,6 +172,7 @@ TEST_F(RegisterAllCellsTest, EntersEveryClassWithItsFactoryAndBase) {
       {"fc_UiEditStyle", "fc_UiEditStyle", "FlagsCell"},
   };
   EXPECT_EQ(Cell::s_cell_table.entries, static_cast<s32>(std::size(cases)));
+  EXPECT_EQ(std::size(cases), 143u);  // every class of the system
   for (size_t i = 1; i < std::size(cases); ++i)
     EXPECT_LT(std::strcmp(cases[i - 1].name, cases[i].name), 0) << cases[i].name;  // the table's order
   for (const Case& c : cases) {
