@@ -154,10 +154,14 @@ SSlave<HCell> UiMasterCell::GenerateBundle(UiBox& parent, u64 key, e_UiBoxSize s
     UiBox* shown = nullptr;
     if (h->tags.count < kScrolledTagCount) {
       shown = Append(*bundle, list);
-    } else if (UiScrollView::CreateWithControls(e_UiBoxSize::Fixed(20 * (Unit() + GapSize())), bundle, list)) {
-      shown = UiBox::AsBox(bundle->children.items[bundle->children.count - 1]);
     } else {
-      list = nullptr;
+      UiScrollView::CreateWithControls(e_UiBoxSize::Fixed(20 * (Unit() + GapSize())), bundle, list);
+      if (list->ParentHCell()) {
+        shown = UiBox::AsBox(bundle->children.items[bundle->children.count - 1]);
+      } else {
+        delete list;  // refused: still ours
+        list = nullptr;
+      }
     }
     if (shown) {
       UiButton* toggle = Append(*nameBox, CentredButton(L"", e_UiBoxSize::Line));
@@ -193,7 +197,11 @@ void UiMasterCell::GenerateCellList(UiBox& box) {
   }
 
   UiBox* list = new UiBox(ec_LayHV(1), e_UiBoxSize(e_UiBoxSize::Flexible));
-  if (!UiScrollView::CreateWithControls(e_UiBoxSize::GreedyMin(3 * Unit()), &box, list)) return;
+  UiScrollView::CreateWithControls(e_UiBoxSize::GreedyMin(3 * Unit()), &box, list);
+  if (!list->ParentHCell()) {
+    delete list;  // refused: still ours
+    return;
+  }
 
   const auto& table = Cell::s_cell_table.table;
   for (s32 i = 0; i < table.count; ++i)
