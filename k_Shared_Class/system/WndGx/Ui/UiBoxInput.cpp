@@ -2,6 +2,7 @@
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/HCellActions.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiMasterCell.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiBox.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiBoxMessages.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
@@ -99,7 +100,7 @@ SSlave<Cell> Processing(UiBox& box, const Cell& action) {
       box.DisconnectFromParent();  // `box` is gone
       break;
     case UiBox_Process_TimeDelta_Act::kShortKey: box.Dirty(); break;
-    case UiBox_Generate_CellsList_Msg::kShortKey: break;  // see UiMasterCell::GenerateCellList
+    case UiBox_Generate_CellsList_Msg::kShortKey: UiMasterCell::GenerateCellList(box); break;
     case HCell_Replace_Act::kShortKey: break;
     default: return box.HCell::Processing(action);
   }

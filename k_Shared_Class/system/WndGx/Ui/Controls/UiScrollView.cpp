@@ -28,6 +28,17 @@ bool StartsAction(s32 type) {
   }
 }
 
+// Connects `child` under `parent`; null (and `child` deleted) when the parent refuses it.
+template <class B>
+B* Adopt(UiBox& parent, B* child) {
+  parent.ConnectAdd(child);
+  if (child->ParentHCell() != &parent) {
+    delete child;
+    return nullptr;
+  }
+  return child;
+}
+
 // A script of one item, `cell`, in tag `index` of `button`, linked to `view`.
 void Wire(UiButton& button, s32 index, const Cell& cell, UiScrollView& view) {
   button.Script(index).AddItem(cell);
@@ -167,18 +178,18 @@ UiScrollView* UiScrollView::CreateWithControls(e_UiBoxSize size, UiBox* parent, 
     delete outer;
     return nullptr;
   }
-  UiBox* inner = new UiBox(ec_LayHV(1), e_UiBoxSize(e_UiBoxSize::Flexible));
-  outer->ConnectAdd(inner);
+  // Every part must be taken; a refused part is deleted, and then the whole composite.
   const fc_UiButtMode mode(fc_UiButtMode::kHoverRepeat | fc_UiButtMode::kFlat);
-  UiButton* up = new UiButton(L"[ up ]", e_UiBoxSize(e_UiBoxSize::Line), mode, ec_LRC(2), ec_DUC(2));
-  inner->ConnectAdd(up);
-  UiScrollView* view = new UiScrollView(e_UiBoxSize(e_UiBoxSize::Flexible));
-  inner->ConnectAdd(view);
-  UiButton* down = new UiButton(L"[ down ]", e_UiBoxSize(e_UiBoxSize::Line), mode, ec_LRC(2), ec_DUC(2));
-  inner->ConnectAdd(down);
+  UiBox* inner = Adopt(*outer, new UiBox(ec_LayHV(1), e_UiBoxSize(e_UiBoxSize::Flexible)));
+  UiButton* up = inner ? Adopt(*inner, new UiButton(L"[ up ]", e_UiBoxSize(e_UiBoxSize::Line), mode, ec_LRC(2), ec_DUC(2))) : nullptr;
+  UiScrollView* view = up ? Adopt(*inner, new UiScrollView(e_UiBoxSize(e_UiBoxSize::Flexible))) : nullptr;
+  UiButton* down = view ? Adopt(*inner, new UiButton(L"[ down ]", e_UiBoxSize(e_UiBoxSize::Line), mode, ec_LRC(2), ec_DUC(2))) : nullptr;
+  UiScroll* bar = down ? Adopt(*outer, new UiScroll(true)) : nullptr;
+  if (!bar) {
+    outer->DisconnectFromParent();  // deletes the composite; `content` stays the caller's
+    return nullptr;
+  }
   if (content) view->ConnectAdd(content);
-  UiScroll* bar = new UiScroll(true);
-  outer->ConnectAdd(bar);
   bar->SetPosY(*view->TagP(kTagViewOffsetY));
   bar->SetView(*view->TagP(kTagBox));
   if (content && content->ParentHCell() == view) bar->SetRange(*content->TagP(kTagBox));
