@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -615,6 +616,48 @@ int SysIO::ReadTextUTF8FileToDASTR(const wchar_t* path, DynamicString<wchar_t>& 
   return FileResult_Ok;
 }
 
+namespace {
+
+// The process id in a temporary name of ReplaceFile (".vorna-<pid>-<n>.tmp"); 0 for any other
+// name.
+long TemporaryOwner(const char* name) {
+  static constexpr char kHead[] = ".vorna-";
+  if (std::strncmp(name, kHead, sizeof kHead - 1) != 0) return 0;
+  const char* p = name + sizeof kHead - 1;
+  long long pid = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
+    if (digits == 10 || (digits == 0 && *p == '0')) return 0;
+    pid = pid * 10 + (*p - '0');
+  }
+  if (digits == 0 || pid > INT_MAX || *p++ != '-') return 0;
+  for (digits = 0; *p >= '0' && *p <= '9'; ++p, ++digits)
+    if (digits == 10 || (digits == 1 && p[-1] == '0')) return 0;
+  if (digits == 0 || std::strcmp(p, ".tmp") != 0) return 0;
+  return static_cast<long>(pid);
+}
+
+// Deletes the temporaries that a run killed while it wrote left in `folder`: regular files of
+// that pattern whose process is gone. A live process's temporaries and all else stay.
+void RemoveStaleTemporaries(const char* folder) {
+  const int dfd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  DIR* d = fdopendir(dfd);
+  if (!d) {
+    close(dfd);
+    return;
+  }
+  while (const dirent* e = readdir(d)) {
+    const long pid = TemporaryOwner(e->d_name);
+    if (pid <= 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat st;
+    if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) unlinkat(dfd, e->d_name, 0);
+  }
+  closedir(d);
+}
+
+}  // namespace
+
 int SysIO::WriteTextUTF8FileFromDACSTR(const wchar_t* path, const DynamicString<char>& text) {
   Utf8 p(Safe(path));
   if (p.text[0] == 0) return FileResult_NoOpenWrite;
@@ -628,6 +671,17 @@ int SysIO::WriteTextUTF8FileFromDACSTR(const wchar_t* path, const DynamicString<
   }
   const bool exists = stat(target.data, &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return FileResult_NoOpenWrite;
+  // The rename would replace a file the user may not write, as long as its folder allows it.
+  if (exists && faccessat(AT_FDCWD, target.data, W_OK, AT_EACCESS) != 0) return FileResult_NoOpenWrite;
+  {
+    const char* slash = std::strrchr(target.data, '/');
+    DynamicString<char> folder;
+    if (slash)
+      folder.SetString(target.data, slash == target.data ? 1 : static_cast<int>(slash - target.data));
+    else
+      folder.SetString(".");
+    RemoveStaleTemporaries(folder.data);
+  }
   ReplaceFile out;
   if (!out.Open(target.data, KeepOf(st, exists))) return FileResult_NoOpenWrite;
   const s32 n = text.Length();

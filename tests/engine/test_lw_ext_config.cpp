@@ -44,9 +44,14 @@ TEST(LwExtRemove, BlocksOfThePluginTable) {
       {"a second brace after the run is taken", "{ x { vorna5.plugin }\r\n}\r\n{ b }", "{ x \r\n{ b }"},
       {"a second brace without a run", "{ vorna5.plugin }}tail", "tail"},
       {"last block without a line end", kOther + "{ vorna5.plugin }", kOther},
-      {"marker at position 0", "vorna5.plugin\n" + kOurs, "vorna5.plugin\n" + kOurs},
-      {"marker outside any block stops the removal", kOther + "vorna5.plugin\n" + kOurs, kOther + "vorna5.plugin\n" + kOurs},
-      {"marker before the first brace", "# vorna5.plugin\n" + kOurs, "# vorna5.plugin\n" + kOurs},
+      {"marker at position 0", "vorna5.plugin\n" + kOurs, "vorna5.plugin\n"},
+      {"marker outside any block stays, later blocks go", kOther + "vorna5.plugin\n" + kOurs + kOther,
+       kOther + "vorna5.plugin\n" + kOther},
+      {"marker before the first brace", "# vorna5.plugin\n" + kOurs, "# vorna5.plugin\n"},
+      {"markers outside blocks between blocks of ours",
+       kOurs + "vorna5.plugin " + kOther + "; vorna5.plugin\r\n" + kOurs + "vorna5.plugin",
+       "vorna5.plugin " + kOther + "; vorna5.plugin\r\nvorna5.plugin"},
+      {"a marker the removal joins stays outside", "vorna5{ vorna5.plugin }.plugin", "vorna5.plugin"},
       {"no closing brace", kOther + "{ vorna5.plugin", kOther + "{ vorna5.plugin"},
       {"unclosed block of ours after one removed", kOurs + "{ vorna5.plugin", "{ vorna5.plugin"},
       {"non-ASCII text in a block", "{ \xC3\xBC vorna5.plugin \xE2\x82\xAC }\r\n" + kOther, kOther},
@@ -214,4 +219,26 @@ TEST_F(ExtFileTest, AReadOnlyConfigurationFolderIsAWriteError) {
   chmod((t / "cfg").c_str(), 0755);
   EXPECT_EQ(failed, 0);
   EXPECT_EQ(ReadFile(file), original);
+}
+
+TEST_F(ExtFileTest, AReadOnlyConfigurationFileIsAWriteError) {
+  chmod(t.path.c_str(), 0755);
+  chmod((t / "LWEXT_new.CFG").c_str(), 0644);
+  chmod((t / "cfg").c_str(), 0777);  // the folder would allow a replacement
+  const std::string original = kOurs + kOther;
+  for (const s32 choice : {choice_Install, choice_Remove}) {
+    SCOPED_TRACE(choice);
+    WriteFile(file, original);
+    chmod(file.c_str(), 0444);
+    const int failed = AsUnprivileged([&] {
+      int mask = Run(choice) ? 1 : 0;
+      if (Texts(processor.errors) != std::vector<std::string>{"Cannot write: " + file}) mask |= 2;
+      if (!processor.closeHosts) mask |= 4;
+      return mask;
+    });
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(ReadFile(file), original);
+    EXPECT_EQ(sysio_test::ModeOf(file), 0444u);
+    EXPECT_EQ(sysio_test::List(t / "cfg"), std::vector<std::string>{"Extensions 2018.0"});
+  }
 }

@@ -85,6 +85,7 @@ TEST_F(MenuTest, RemovalTable) {
   struct Case {
     const char* name;
     std::string before, after;
+    bool leftOver = false;  // entries of the plug-in stay: a warning, the menu left to the user
   } cases[] = {
       {"a command that was the only item removes its sub-menus outwards while they become empty",
        Crlf({"MenuSet 1", "MenuEntry 1 \"Tools\"", "MenuEntry 1 \"VORNA\"", "MenuEntry 2 \"MENU_VORNA5_Start\"",
@@ -106,30 +107,44 @@ TEST_F(MenuTest, RemovalTable) {
        Crlf({"MenuSet 1", "MenuEntry 1 \"Varo5 Main\"", "MenuEntry 2 \"User tool\"", "MenuEntry 0 .",
              "MenuEntry 65537"}),
        Crlf({"MenuSet 1", "MenuEntry 1 \"Varo5 Main\"", "MenuEntry 2 \"User tool\"", "MenuEntry 0 .",
-             "MenuEntry 65537"})},
+             "MenuEntry 65537"}),
+       true},
       {"a Varo5 line of another entry kind stays",
        Crlf({"MenuSet 1", "MenuEntry 2 \"Varo5 Item\"", "MenuEntry 65537"}),
-       Crlf({"MenuSet 1", "MenuEntry 2 \"Varo5 Item\"", "MenuEntry 65537"})},
+       Crlf({"MenuSet 1", "MenuEntry 2 \"Varo5 Item\"", "MenuEntry 65537"}), true},
       {"two Varo5 lines in a row at different columns both go",
        Crlf({"MenuSet 1", "Varo5 first", "    key \"x\" Varo5", "MenuEntry 65537"}),
        Crlf({"MenuSet 1", "MenuEntry 65537"})},
       {"an unclosed Varo5 sub-menu stays",
        Crlf({"MenuSet 1", "MenuEntry 65537", "MenuEntry 1 \"Varo5 Open\"", "Comment"}),
-       Crlf({"MenuSet 1", "MenuEntry 65537", "MenuEntry 1 \"Varo5 Open\"", "Comment"})},
+       Crlf({"MenuSet 1", "MenuEntry 65537", "MenuEntry 1 \"Varo5 Open\"", "Comment"}), true},
       {"line feeds alone",
        "MenuSet 1\nMenuEntry 1 \"Tools\"\nMenuEntry 1 \"VORNA\"\nMenuEntry 2 \"MENU_VORNA5_A\"\nMenuEntry 0 .\n"
        "MenuEntry 0 .\nMenuEntry 1 \"Varo5 B\"\nx\nMenuEntry 0 .\nMenuEntry 65537\n",
        "MenuSet 1\nMenuEntry 65537\n"},
+      {"entries spread through the file all go, the lines between stay",
+       Crlf({"MenuSet 1", "MenuEntry 2 \"MENU_VORNA5_A\"", "MenuEntry 1 \"Varo5 B\"", "MenuEntry 1 \"In\"",
+             "MenuEntry 0 .", "MenuEntry 0 .", "MenuEntry 2 \"Keep 1\"", "MenuEntry 1 \"Tools\"",
+             "MenuEntry 2 \"MENU_VORNA5_C\"", "MenuEntry 2 \"MENU_VORNA5_D\"", "MenuEntry 0 .", "Varo5 plain",
+             "MenuEntry 2 \"Keep 2\"", "MenuEntry 65537", "MenuEntry 1 \"VORNA\"", "MenuEntry 1 \"Varo5 E\"",
+             "MenuEntry 0 .", "MenuEntry 2 \"MENU_VORNA5_F\"", "MenuEntry 0 .", "MenuEntry 2 \"Keep 3\""}),
+       // The commands go first: "VORNA" still held "Varo5 E" then, and stays.
+       Crlf({"MenuSet 1", "MenuEntry 2 \"Keep 1\"", "MenuEntry 2 \"Keep 2\"", "MenuEntry 65537",
+             "MenuEntry 1 \"VORNA\"", "MenuEntry 0 .", "MenuEntry 2 \"Keep 3\""})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(menu, c.before);
     processor.report.Reset();
+    processor.warnings.Reset();
+    processor.menuManual = false;
     EXPECT_TRUE(Install(choice_Remove));
     EXPECT_EQ(ReadFile(menu), c.after);
     EXPECT_EQ(Report(), std::vector<std::string>{"Modifying: " + menu});
+    EXPECT_EQ(Warnings(), c.leftOver ? std::vector<std::string>{"Unknow LW menu format: " + menu}
+                                     : std::vector<std::string>{});
+    EXPECT_EQ(processor.menuManual, c.leftOver);
   }
-  EXPECT_TRUE(Warnings().empty());
   EXPECT_TRUE(Errors().empty());
 }
 
@@ -204,30 +219,42 @@ TEST(LwMenuText, PreparedBranch) {
 
 // ---- warnings, errors and flags ----
 
-TEST_F(MenuTest, MarksOtherThanOneLeaveTheFileAndWarnOnlyWhenInstalling) {
+TEST_F(MenuTest, WithoutASingleMarkTheOldEntriesStillGo) {
   const std::string none = Crlf({"MenuSet 1", "MenuEntry 2 \"MENU_VORNA5_Old\"", "MenuEntry 2 \"Knife\""});
-  const std::string two = Crlf({"MenuSet 1", "MenuEntry 65537", "MenuEntry 2 \"MENU_VORNA5_Old\"", "MenuEntry 65537"});
+  const std::string noneAfter = Crlf({"MenuSet 1", "MenuEntry 2 \"Knife\""});
+  const std::string two = Crlf({"MenuEntry 65537", "MenuEntry 1 \"Varo5 Old\"", "MenuEntry 0 .", "MenuEntry 65537"});
+  const std::string twoAfter = Crlf({"MenuEntry 65537", "MenuEntry 65537"});
+  // A sub-menu of the plug-in that also holds a user's entry cannot be taken out.
+  const std::string stuck = Crlf({"MenuSet 1", "MenuEntry 1 \"Varo5 Old\"", "MenuEntry 2 \"User\"", "MenuEntry 0 ."});
+  const std::string missing = "LW menu branches are missing: " + menu, unknown = "Unknow LW menu format: " + menu;
   struct Case {
-    std::string text;
+    const char* name;
+    std::string before;
     s32 choice;
+    std::string after;
     std::vector<std::string> warnings;
   } cases[] = {
-      {none, choice_Install, {"LW menu branches are missing: " + menu}},
-      {two, choice_Install, {"Unknow LW menu format: " + menu}},
-      {none, choice_Remove, {}},
-      {two, choice_Remove, {}},
+      {"no mark, install", none, choice_Install, noneAfter, {missing}},
+      {"two marks, install", two, choice_Install, twoAfter, {unknown}},
+      {"no mark, remove", none, choice_Remove, noneAfter, {}},
+      {"two marks, remove", two, choice_Remove, twoAfter, {}},
+      {"no mark, remove, an entry stays", stuck, choice_Remove, stuck, {unknown}},
+      {"no mark, install, an entry stays", stuck, choice_Install, stuck, {missing, unknown}},
+      {"two marks, remove, nothing of the plug-in", twoAfter, choice_Remove, twoAfter, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.choice);
-    WriteFile(menu, c.text);
+    SCOPED_TRACE(c.name);
+    WriteFile(menu, c.before);
     processor.warnings.Reset();
+    processor.report.Reset();
     processor.menuManual = false;
     EXPECT_TRUE(Install(c.choice));
-    EXPECT_EQ(ReadFile(menu), c.text);
+    EXPECT_EQ(ReadFile(menu), c.after);
     EXPECT_EQ(Warnings(), c.warnings);
     EXPECT_EQ(processor.menuManual, !c.warnings.empty());
+    // Written only when something was taken out.
+    EXPECT_EQ(Report(), c.after == c.before ? std::vector<std::string>{} : std::vector<std::string>{"Modifying: " + menu});
   }
-  EXPECT_TRUE(Report().empty());
   EXPECT_TRUE(Errors().empty());
 }
 
@@ -337,6 +364,8 @@ TEST_F(MenuTest, CheckAndFixTable) {
        fix_MenuPrepared, true, "MenuEntry 131072 1 GraphEditor\nMenuEntry 131072 1 _\n" + placeholder},
       {"an entry after the last one", choice_Install, true, kDefaultLayout + "MenuEntry 2 \"User\"\r\n", fix_Impossible,
        false, kDefaultLayout + "MenuEntry 2 \"User\"\r\n"},
+      {"an entry after the last one, a tab after MenuEntry", choice_Install, true,
+       kDefaultLayout + "MenuEntry\t2 \"User\"\r\n", fix_Impossible, false, kDefaultLayout + "MenuEntry\t2 \"User\"\r\n"},
       {"no GraphEditor", choice_Install, true, Crlf({"MenuSet 1", "MenuEntry 131072 1 _"}), fix_Impossible, false,
        Crlf({"MenuSet 1", "MenuEntry 131072 1 _"})},
       {"the last one before GraphEditor", choice_Install, true,
@@ -402,4 +431,146 @@ TEST_F(MenuTest, CheckAndFixResultsThroughTheProcessor) {
   ASSERT_EQ(fixes.count, 1);
   EXPECT_EQ(fixes.data[0], fix_MenuPrepared);
   ASSERT_TRUE(WaitForFile(record));
+}
+
+// ---- files the user may not write ----
+
+TEST_F(MenuTest, AReadOnlyMenuFileIsNotReplaced) {
+  chmod(t.path.c_str(), 0755);
+  chmod((t / "config").c_str(), 0777);  // the folder would allow a replacement
+  chmod((t / "branches").c_str(), 0755);
+  const std::string withMark = Crlf({"MenuSet 1", "MenuEntry 2 \"MENU_VORNA5_Old\"", "MenuEntry 65537"});
+  struct Case {
+    const char* name;
+    std::string before;
+    unsigned mode;
+    s32 choice;
+  } cases[] = {
+      {"install, mode 444", withMark, 0444, choice_Install},
+      {"remove, mode 444", withMark, 0444, choice_Remove},
+      {"install, readable by its owner only", withMark, 0644, choice_Install},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(menu, c.before);
+    chmod(menu.c_str(), c.mode);
+    const int failed = AsUnprivileged([&] {
+      int mask = Install(c.choice) ? 0 : 1;
+      if (Warnings() != std::vector<std::string>{"Cannot write: " + menu}) mask |= 2;
+      if (!processor.menuManual || processor.closeHosts || !Errors().empty()) mask |= 4;
+      return mask;
+    });
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(ReadFile(menu), c.before);
+    EXPECT_EQ(sysio_test::ModeOf(menu), c.mode);
+    EXPECT_EQ(sysio_test::List(t / "config"), std::vector<std::string>{"Modeler 2018.0"});
+  }
+
+  // The configuration check cannot prepare it either, and launches nothing.
+  WriteFile(menu, kDefaultLayout);
+  chmod(menu.c_str(), 0444);
+  const int failed = AsUnprivileged([&] { return Check(choice_Install) == fix_Impossible ? 0 : 1; });
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(ReadFile(menu), kDefaultLayout);
+  EXPECT_FALSE(Exists(record));
+}
+
+// ---- branch files that could not be taken out again ----
+
+TEST_F(MenuTest, ABranchTheRemovalWouldNotTakeOutIsRefused) {
+  const std::string before = Crlf({"MenuSet 1", "MenuEntry 1 \"Utilities\"", "MenuEntry 65537", "MenuEntry 0 .",
+                                   "MenuEntry 2 \"MENU_VORNA5_Old\""});
+  struct Case {
+    const char* name;
+    std::string branch;
+  } cases[] = {
+      {"line feeds and its own closing line",
+       "MenuEntry 1 Varo5\n  MenuEntry 2 MENU_VORNA5_Start\nMenuEntry 0 .\n"},
+      {"nothing of the plug-in in it", "BranchEntry 65536 \"Extras\" _\r\nBranchEntry 2 \"Extra\" _\r\n"},
+      {"an item of another kind in its sub-menu", "BranchEntry 65536 \"Varo5 X\" _\r\nBranchEntry 2 \"Other\" _\r\n"},
+      {"a command without its line end", "BranchEntry 65536 \"Varo5 Y\" _\r\nBranchEntry 2 \"MENU_VORNA5_Y\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.File("branches/c_bad.cfg", c.branch);
+    WriteFile(menu, before);
+    processor.errors.Reset();
+    EXPECT_FALSE(Install(choice_Install));
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Invalid LW menu branch: " + (t / "branches/c_bad.cfg")});
+    EXPECT_EQ(ReadFile(menu), before);
+  }
+  EXPECT_TRUE(Report().empty());
+  EXPECT_TRUE(Warnings().empty());
+  EXPECT_FALSE(processor.closeHosts || processor.menuManual);
+}
+
+// ---- the shipped installation sources ----
+
+namespace {
+
+// The data folder shipped with the installer, found from this file's path (relative paths are
+// relative to the folder of the test program, where it was compiled).
+std::string ShippedDistData() {
+  std::filesystem::path source(__FILE__);
+  if (source.is_relative()) source = std::filesystem::read_symlink("/proc/self/exe").parent_path() / source;
+  return (source.parent_path().parent_path().parent_path() / "Utility/Installer/DistData").lexically_normal().string();
+}
+
+}  // namespace
+
+TEST_F(MenuTest, ShippedSourcesInstallAndRemoveBackToTheOriginalBytes) {
+  const std::string dist = ShippedDistData();
+  const std::string branches = dist + "/LightWave/Menu branches";
+  ASSERT_FALSE(sysio_test::List(branches).empty()) << branches;
+  transfer->source = W(branches).c_str();
+
+  // Real-shaped menus: the mark inside an enclosing sub-menu, CR LF line ends.
+  const std::string head = Crlf({"MenuSet 1", "MenuEntry 1 \"Create\"", "MenuEntry 131072 1 Box",
+                                 "MenuEntry 131072 1 Ball", "MenuEntry 0 .", "MenuEntry 1 \"Utilities\"",
+                                 "MenuEntry 1 \"Plugins\"", "MenuEntry 131072 1 LW_Command"});
+  const std::string tail = Crlf({"MenuEntry 131072 1 GraphEditor", "MenuEntry 131072 1 _"});
+  const std::string menus[] = {
+      head + Crlf({"MenuEntry 65537 ", "MenuEntry 131072 1 Additional", "MenuEntry 0 .", "MenuEntry 0 ."}) + tail,
+      head + Crlf({"MenuEntry 65537 ", "MenuEntry 0 .", "MenuEntry 0 ."}) + tail,
+      head + Crlf({"MenuEntry 65537 ", "", "MenuEntry 1 \"Inner\"", "MenuEntry 131072 1 Knife", "MenuEntry 0 .",
+                   "MenuEntry 0 .", "MenuEntry 0 ."}) + tail,
+  };
+  for (const std::string& original : menus) {
+    SCOPED_TRACE(original);
+    WriteFile(menu, original);
+    ASSERT_TRUE(Install(choice_Install));
+    const std::string installed = ReadFile(menu);
+    for (const std::string& name : sysio_test::List(branches)) {
+      DynamicString<char> branch(ReadFile(branches + "/" + name).c_str());
+      LwMenuPrepareBranch(branch);
+      EXPECT_NE(installed.find(branch.data), std::string::npos) << name;
+    }
+    ASSERT_TRUE(Install(choice_Install));
+    EXPECT_EQ(ReadFile(menu), installed);
+    ASSERT_TRUE(Install(choice_Remove));
+    EXPECT_EQ(ReadFile(menu), original);
+  }
+  EXPECT_TRUE(Warnings().empty());
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_FALSE(processor.menuManual || processor.closeHosts);
+
+  // Every extension template, in a real-shaped extension file.
+  const std::string ext = t / "config/Extensions 2018.0";
+  const std::string original =
+      "{ Entry\r\n  Class \"CommandSequence\"\r\n  Name \"Knife\"\r\n  Module \"/Applications/LW/knife.plugin\"\r\n}\r\n"
+      "{ Entry\r\n  Class \"MeshDataEdit\"\r\n  Name \"Box\"\r\n  Module \"/Applications/LW/box.plugin\"\r\n}\r\n";
+  for (const std::string& name : sysio_test::List(dist + "/LightWave/Extensions")) {
+    SCOPED_TRACE(name);
+    FileTransfer extTransfer(transfer_LwExtensions, L"", L"%CONFIG_PATH%/Extensions 2018.0", false);
+    extTransfer.source = W(dist + "/LightWave/Extensions/" + name).c_str();
+    extTransfer.auxPath = t.Wide("plugins/Korvimo/Vorna5").c_str();
+    WriteFile(ext, original);
+    batch->filesInstall.value = choice_Install;
+    ASSERT_TRUE(batch->DoExtensionsInstall(processor, extTransfer));
+    EXPECT_NE(ReadFile(ext).find("vorna5.plugin"), std::string::npos);
+    batch->filesInstall.value = choice_Remove;
+    ASSERT_TRUE(batch->DoExtensionsInstall(processor, extTransfer));
+    EXPECT_EQ(ReadFile(ext), original);
+  }
+  EXPECT_TRUE(Errors().empty());
 }

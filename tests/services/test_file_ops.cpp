@@ -196,6 +196,77 @@ TEST(FileOpsText, WriteRefusalsTable) {
   EXPECT_EQ(List(t.path), (std::vector<std::string>{"fifo", "folder"}));
 }
 
+TEST(FileOpsText, WriteNeverReplacesAFileTheUserMayNotWrite) {
+  TempDir t;
+  chmod(t.path.c_str(), 0755);
+  t.Dir("cfg");
+  chmod((t / "cfg").c_str(), 0777);  // the folder would allow a rename over the file
+  struct Case {
+    const char* name;
+    unsigned mode;
+    int code;
+  } cases[] = {
+      {"read-only for everyone", 0444, 4},
+      {"writable by its owner only", 0644, 4},
+      {"no rights at all", 0, 4},
+      {"writable by everyone", 0666, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = t / "cfg/Modeler 2020";
+    WriteFile(file, "old menu\r\n");
+    chmod(file.c_str(), c.mode);
+    const int failed = AsUnprivileged([&] {
+      return SysIO::WriteTextUTF8FileFromDACSTR(W(file).c_str(), DynamicString<char>("new menu")) == c.code ? 0 : 1;
+    });
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(ReadFile(file), c.code == 0 ? "new menu" : "old menu\r\n");
+    EXPECT_EQ(ModeOf(file), c.mode);
+    EXPECT_EQ(List(t / "cfg"), std::vector<std::string>{"Modeler 2020"});
+  }
+}
+
+TEST(FileOpsText, WriteRemovesStaleTemporariesOfItsFolder) {
+  TempDir t;
+  t.Dir("cfg");
+  t.Dir("other");
+  // The id of a process that has ended.
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  waitpid(dead, nullptr, 0);
+  const std::string gone = std::to_string(dead), live = std::to_string(getpid());
+  struct Case {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {".vorna-" + gone + "-0.tmp", true},
+      {".vorna-" + gone + "-17.tmp", true},
+      {".vorna-" + live + "-3.tmp", false},  // this process may be writing it
+      {".vorna-1-3.tmp", false},             // a process that is alive
+      {".vorna-" + gone + "-1.tmp.bak", false},
+      {".vorna-" + gone + "-.tmp", false},
+      {".vorna--1.tmp", false},
+      {".vorna-0" + gone + "-1.tmp", false},
+      {".vorna-" + gone + "-01.tmp", false},
+      {".vorna-x" + gone + "-1.tmp", false},
+      {"vorna-" + gone + "-1.tmp", false},
+      {"Modeler 2019", false},
+  };
+  for (const Case& c : cases) t.File("cfg/" + c.name, "half written");
+  t.Dir("cfg/.vorna-" + gone + "-5.tmp");                              // a folder
+  t.Link("cfg/.vorna-" + gone + "-6.tmp", t / "other/target");          // a link
+  t.File("other/.vorna-" + gone + "-0.tmp", "another folder");
+  t.File("other/target", "target");
+  EXPECT_EQ(SysIO::WriteTextUTF8FileFromDACSTR(t.Wide("cfg/Modeler 2020").c_str(), DynamicString<char>("menu")), 0);
+  for (const Case& c : cases) EXPECT_EQ(Exists(t / ("cfg/" + c.name)), !c.removed) << c.name;
+  EXPECT_TRUE(SysIO::IsDir(t.Wide("cfg/.vorna-" + gone + "-5.tmp").c_str()));
+  EXPECT_TRUE(IsLink(t / ("cfg/.vorna-" + gone + "-6.tmp")));
+  EXPECT_EQ(ReadFile(t / "other/target"), "target");
+  EXPECT_TRUE(Exists(t / ("other/.vorna-" + gone + "-0.tmp")));
+  EXPECT_EQ(ReadFile(t / "cfg/Modeler 2020"), "menu");
+}
+
 // A small file system that fills up: the failed write keeps the old file and leaves nothing.
 class FileOpsFullDisk : public ::testing::Test {
 protected:

@@ -11,24 +11,28 @@ constexpr const char* kPluginMarker = "vorna5.plugin";
 }
 
 void LwExtRemovePluginBlocks(DynamicString<char>& text) {
+  const s32 marker = static_cast<s32>(std::strlen(kPluginMarker));
+  s32 from = 0;
   for (;;) {
-    if (text.count <= 1) return;
+    if (text.count <= 1 || from >= text.Length()) return;
     const char* base = text.data;
     const s32 n = text.Length();
-    const char* hit = std::strstr(base, kPluginMarker);
+    const char* hit = std::strstr(base + from, kPluginMarker);
     if (!hit) return;
     const s32 i = static_cast<s32>(hit - base);
     // The block opens at the nearest "{" before the marker, and only encloses it when no
-    // block closes in between.
+    // block closes in between; a mention outside every block is left alone.
     s32 open = -1;
-    for (s32 j = i - 1; j >= 0; --j) {
-      if (base[j] == '}') return;
+    for (s32 j = i - 1; j >= 0 && base[j] != '}'; --j) {
       if (base[j] == '{') {
         open = j;
         break;
       }
     }
-    if (open < 0) return;
+    if (open < 0) {
+      from = i + 1;
+      continue;
+    }
     s32 close = i;
     while (close < n && base[close] != '}') ++close;
     if (close >= n) return;
@@ -36,6 +40,8 @@ void LwExtRemovePluginBlocks(DynamicString<char>& text) {
     while (after < n && (base[after] == '\r' || base[after] == '\n')) ++after;
     const s32 end = after < n && base[after] == '}' ? after : after - 1;
     text.DelInterval(open, end);
+    // The text before the block was searched already, up to a marker that the join may make.
+    from = open >= marker ? open - marker + 1 : 0;
   }
 }
 

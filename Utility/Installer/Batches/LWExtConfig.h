@@ -9,10 +9,10 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/DynamicString.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Path.h"
 
-// Removes every block of the plug-in, from the first one on. A block ends at its "}", the
-// run of CR and LF bytes after it and one further "}" right behind that run. Removal stops
-// at a marker with no "{" before it, with a "}" between that "{" and the marker (no block
-// encloses it), or with no "}" after it; later blocks stay.
+// Removes every block of the plug-in: each "{" ... "}" that encloses the marker, wherever it
+// stands. A block ends at its "}", the run of CR and LF bytes after it and one further "}"
+// right behind that run. A marker outside every block (no "{" before it, or a "}" between
+// that "{" and the marker) is left alone; a marker with no "}" after it ends the removal.
 void LwExtRemovePluginBlocks(DynamicString<char>& text);
 
 // Replaces, each at every occurrence and in this order: "%PATH%" by the plug-in folder, "/"

@@ -1,6 +1,8 @@
 #include "Utility/Installer/Batches/LWMenuConfig.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Sort.h"
@@ -43,34 +45,11 @@ s32 NextLineFeed(const DynamicString<char>& t, s32 from) {
   return -1;
 }
 
-// Start of the line holding `from`, found by scanning backwards from `from` for a control
-// byte; -1 when the scan reaches the start of the text without one.
-s32 LineStartBefore(const DynamicString<char>& t, s32 from) {
-  for (s32 j = from; j >= 0; --j)
-    if (IsControl(t.data[j])) return j + 1;
-  return -1;
-}
-
-void Erase(DynamicString<char>& t, s32 first, s32 last) { t.DelInterval(first, last); }
-
 void InsertAt(DynamicString<char>& t, s32 pos, const char* what) {
   DynamicString<char> out;
   out.SetString(Bytes(t), pos);
   out.AddString(what, Bytes(t) + pos);
   t = std::move(out);
-}
-
-// Deletes the empty sub-menus that close at `at`, outwards, as long as the line before each
-// closing line opens a sub-menu.
-void CollapseEmptySubMenus(DynamicString<char>& t, s32 at) {
-  while (StartsAt(t, at, kCloseLine)) {
-    const s32 end = NextLineFeed(t, at);
-    if (end < 0) return;
-    const s32 prev = LineStartBefore(t, at - 3);
-    if (prev < 0 || !StartsAt(t, prev, kOpen)) return;
-    Erase(t, prev, end);
-    at = prev;
-  }
 }
 
 Path<wchar_t> Destination(const LwInstallBatch& batch, const FileTransfer& transfer) {
@@ -96,6 +75,31 @@ bool LaunchModeler(const FileTransfer& transfer) {
   return SysIO::Execute(transfer.auxPath, DynamicString<wchar_t>(L""), false);
 }
 
+void RemovePluginEntries(DynamicString<char>& text) {
+  LwMenuRemoveCommandLines(text);
+  LwMenuRemoveBranches(text);
+}
+
+bool HoldsPluginEntries(const DynamicString<char>& text) {
+  return std::strstr(Bytes(text), kCommand) || std::strstr(Bytes(text), kBranch);
+}
+
+// Whether removing the plug-in's entries from `text` gives exactly `expected`.
+bool TakenOutAgain(const DynamicString<char>& text, const DynamicString<char>& expected) {
+  DynamicString<char> copy(text);
+  RemovePluginEntries(copy);
+  return copy.Length() == expected.Length() && std::memcmp(Bytes(copy), Bytes(expected), copy.Length()) == 0;
+}
+
+// Writes the rewritten menu file; a failed write leaves the old file and the menu to the user.
+void WriteMenu(InstallBatchProcessor& processor, const Path<wchar_t>& menu, const DynamicString<char>& text) {
+  processor.AddReport(L"Modifying:", menu.data);
+  if (SysIO::WriteTextUTF8FileFromDACSTR(menu.data, text) != FileResult_Ok) {
+    processor.AddWarning(L"Cannot write: ", menu.data);
+    processor.menuManual = true;
+  }
+}
+
 struct ByPath {
   bool operator()(const WFILE* a, const WFILE* b) const {
     if (!b) return false;
@@ -108,31 +112,78 @@ struct ByPath {
 
 // ---- text steps ----
 
+// Both removals compact the text in place, in one pass: text.data[0, w) is the text kept so
+// far, text.data[r, n) the text still to read. What they delete always begins just after a
+// control byte and ends with a line feed, and no marker holds a control byte, so a deletion
+// never makes a new marker: every search can go on where the last one ended.
+
 void LwMenuRemoveCommandLines(DynamicString<char>& text) {
+  if (text.count <= 1) return;
+  char* d = text.data;
+  const s32 n = text.Length();
+  s32 w = 0, r = 0;
+  auto keep = [&](s32 to) {
+    if (w != r) std::memmove(d + w, d + r, static_cast<size_t>(to - r));
+    w += to - r;
+    r = to;
+  };
+  // Start of the kept line that holds `from`, by a scan backwards for a control byte.
+  auto keptLineStart = [&](s32 from) -> s32 {
+    for (s32 j = from; j >= 0; --j)
+      if (IsControl(d[j])) return j + 1;
+    return -1;
+  };
+  auto lineFeed = [&](s32 from) -> s32 {
+    const void* lf = std::memchr(d + from, '\n', static_cast<size_t>(n - from));
+    return lf ? static_cast<s32>(static_cast<const char*>(lf) - d) : -1;
+  };
   for (;;) {
-    const s32 i = FindFrom(text, kCommand, 0);
-    if (i < 0) return;
-    const s32 start = LineStartBefore(text, i - 1);
-    if (start < 0) return;
-    const s32 end = NextLineFeed(text, i);
-    if (end < 0) return;
-    Erase(text, start, end);
-    CollapseEmptySubMenus(text, start);
+    const char* hit = std::strstr(d + r, kCommand);
+    if (!hit) break;
+    keep(static_cast<s32>(hit - d));
+    const s32 start = keptLineStart(w - 1);
+    if (start < 0) break;
+    const s32 end = lineFeed(r);
+    if (end < 0) break;
+    w = start;
+    r = end + 1;
+    // Sub-menus emptied by the deletion go too, outwards: a closing line right here whose
+    // previous line opens a sub-menu.
+    while (r < n && std::strncmp(d + r, kCloseLine, std::strlen(kCloseLine)) == 0) {
+      const s32 close = lineFeed(r);
+      if (close < 0) break;
+      const s32 prev = keptLineStart(w - 3);
+      const size_t open = std::strlen(kOpen);
+      if (prev < 0 || static_cast<size_t>(w - prev) < open || std::memcmp(d + prev, kOpen, open) != 0) break;
+      w = prev;
+      r = close + 1;
+    }
   }
+  keep(n);
+  d[w] = 0;
+  text.count = w + 1;
 }
 
 void LwMenuRemoveBranches(DynamicString<char>& text) {
-  s32 from = 0;
+  if (text.count <= 1) return;
+  char* d = text.data;
+  const s32 n = text.Length();
+  // The kept text is empty or ends with a control byte, so the line of an occurrence starts
+  // at the last control byte between r and the occurrence, or at r.
+  s32 w = 0, r = 0, from = 0;
+  s32 scanned = 0, lastControl = -1;  // the last control byte in [r, scanned), -1 for none
   for (;;) {
-    const s32 i = FindFrom(text, kBranch, from);
-    if (i < 0) return;
-    const s32 start = LineStartBefore(text, i - 1);
-    if (start < 0) return;
-    const s32 n = text.Length();
+    const char* hit = std::strstr(d + from, kBranch);
+    if (!hit) break;
+    const s32 i = static_cast<s32>(hit - d);
+    for (; scanned < i; ++scanned)
+      if (IsControl(d[scanned])) lastControl = scanned;
+    const s32 start = lastControl >= 0 ? lastControl + 1 : (w > 0 ? r : -1);
+    if (start < 0) break;
     s32 depth = 0, p = start;
     bool otherKind = false;
     do {
-      if (text.data[p] == 'M') {
+      if (d[p] == 'M') {
         if (StartsAt(text, p, kOpen))
           ++depth;
         else if (StartsAt(text, p, kClose))
@@ -148,12 +199,18 @@ void LwMenuRemoveBranches(DynamicString<char>& text) {
       from = i + 1;
       continue;
     }
-    if (depth > 0) return;  // the walk ran off the end: an unclosed sub-menu
+    if (depth > 0) break;  // the walk ran off the end: an unclosed sub-menu
     const s32 end = NextLineFeed(text, p);
-    if (end < 0) return;
-    Erase(text, start, end);
-    from = start;
+    if (end < 0) break;
+    if (w != r) std::memmove(d + w, d + r, static_cast<size_t>(start - r));
+    w += start - r;
+    r = from = scanned = end + 1;
+    lastControl = -1;
   }
+  if (w != r) std::memmove(d + w, d + r, static_cast<size_t>(n - r));
+  w += n - r;
+  d[w] = 0;
+  text.count = w + 1;
 }
 
 s32 LwMenuCountMarks(const DynamicString<char>& text) {
@@ -182,7 +239,7 @@ void LwMenuPrepareBranch(DynamicString<char>& branch) {
 bool LwMenuAddPlaceholder(DynamicString<char>& text) {
   const s32 d = FindFrom(text, "MenuEntry 131072 1 GraphEditor", 0);
   const s32 e = FindFrom(text, "MenuEntry 131072 1 _", 0);
-  if (d < 0 || e < 0 || e < d || FindFrom(text, kEntry, e + 1) >= 0) return false;
+  if (d < 0 || e < 0 || e < d || FindFrom(text, "MenuEntry", e + 1) >= 0) return false;
   constexpr const char* kPlaceholder = "MenuEntry 1 \"a\"\nMenuEntry 0 .\n";
   const s32 end = NextLineFeed(text, e);
   if (end >= 0) {
@@ -227,15 +284,24 @@ bool LwMenuInstall(LwInstallBatch& batch, InstallBatchProcessor& processor, cons
     processor.closeHosts = true;
     return false;
   }
-  LwMenuRemoveCommandLines(text);
-  LwMenuRemoveBranches(text);
+  const s32 length = text.Length();
+  RemovePluginEntries(text);
+  const bool removed = text.Length() != length;
+  // What the removal could not take out must be taken out by hand.
+  const bool remains = HoldsPluginEntries(text);
 
   const s32 marks = LwMenuCountMarks(text);
   if (marks != 1) {
+    // Without a single mark nothing is inserted, but the old entries still go.
     if (choice != choice_Remove) {
       processor.AddWarning(marks == 0 ? L"LW menu branches are missing: " : L"Unknow LW menu format: ", menu.data);
       processor.menuManual = true;
     }
+    if (remains && (marks == 0 || choice == choice_Remove)) {
+      processor.AddWarning(L"Unknow LW menu format: ", menu.data);
+      processor.menuManual = true;
+    }
+    if (removed) WriteMenu(processor, menu, text);
     return true;
   }
   s32 at = LwMenuInsertPoint(text);
@@ -246,6 +312,8 @@ bool LwMenuInstall(LwInstallBatch& batch, InstallBatchProcessor& processor, cons
     Container<WFILE> files;
     SysIO::ScanFiles(files, transfer.source.data, L"*.cfg", false);
     SortCont(files.begin(), 0, files.count - 1, ByPath());
+    DynamicString<char> before;  // the text that taking the branches out again must give back
+    std::vector<std::pair<const wchar_t*, DynamicString<char>>> inserted;  // in insertion order
     for (s32 k = files.count - 1; k >= 0; --k) {
       const WFILE* f = files[k];
       if (!f) continue;
@@ -261,14 +329,31 @@ bool LwMenuInstall(LwInstallBatch& batch, InstallBatchProcessor& processor, cons
         at = text.Length();
         markEnded = true;
       }
+      if (inserted.empty()) before = text;
       InsertAt(text, at, Bytes(branch));
+      inserted.emplace_back(f->path, std::move(branch));
+    }
+    // A branch that the removal would not take out again (or not cleanly) is refused before the
+    // file is written: the next run could never give back the user's own menu.
+    if (!inserted.empty() && !TakenOutAgain(text, before)) {
+      DynamicString<char> trial(before);
+      const wchar_t* culprit = inserted.back().first;
+      for (const auto& [path, branch] : inserted) {
+        InsertAt(trial, at, Bytes(branch));
+        if (!TakenOutAgain(trial, before)) {
+          culprit = path;
+          break;
+        }
+      }
+      processor.AddError(L"Invalid LW menu branch: ", culprit);
+      return false;
     }
   }
 
-  processor.AddReport(L"Modifying:", menu.data);
-  if (SysIO::WriteTextUTF8FileFromDACSTR(menu.data, text) != FileResult_Ok) {
-    processor.AddWarning(L"Cannot write: ", menu.data);
+  if (remains) {
+    processor.AddWarning(L"Unknow LW menu format: ", menu.data);
     processor.menuManual = true;
   }
+  WriteMenu(processor, menu, text);
   return true;
 }

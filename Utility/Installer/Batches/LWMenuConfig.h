@@ -28,17 +28,20 @@ class LwInstallBatch;
 // is launched; a file with two marks, or of unknown layout, cannot be fixed.
 e_InstallBatchFix LwMenuCheckAndFix(LwInstallBatch& batch, const FileTransfer& transfer);
 
-// Removes the plug-in's entries from the menu file and, with the install choice, inserts the
-// branch files ("*.cfg") of the transfer's `source` folder at the mark, in ascending order. The
-// file is replaced whole, so a failed write leaves it as it was. False (an error added) when
-// the menu file or a branch file cannot be read (a file holding a zero byte counts as
-// unreadable); a file without exactly one mark is left alone, with a warning and `menuManual`
-// when installing; a failed write is a warning with `menuManual`.
+// Removes the plug-in's entries from the menu file, whatever its marks, and, with the install
+// choice, inserts the branch files ("*.cfg") of the transfer's `source` folder at the mark, in
+// ascending order. The file is replaced whole, so a failed write leaves it as it was. False
+// (an error added, the file untouched) when the menu file or a branch file cannot be read (a
+// file holding a zero byte counts as unreadable), or when a branch would not come out again
+// by the removal. Without exactly one mark nothing is inserted (a warning and `menuManual`
+// when installing) and the file is written only when entries were removed; entries of the
+// plug-in that the removal leaves are a warning with `menuManual`; so is a failed write.
 bool LwMenuInstall(LwInstallBatch& batch, InstallBatchProcessor& processor, const FileTransfer& transfer);
 
 // ---- text steps ----
 
 // Deletes every line holding "MENU_VORNA5_" and the sub-menus that become empty around it.
+// Both removals take one pass over the text.
 void LwMenuRemoveCommandLines(DynamicString<char>& text);
 // Deletes every line holding "Varo5" that opens a sub-menu (with the whole sub-menu) or is no
 // "MenuEntry " line; a sub-menu holding an entry of another kind stays.
