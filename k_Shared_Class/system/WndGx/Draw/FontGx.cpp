@@ -64,23 +64,29 @@ struct BlobReader {
 
 u32 WhiteWithAlpha(u32 alpha) { return (alpha << 24) | 0x00FFFFFFu; }
 
+// The white words with alpha that each byte value of Bits-bit pixels gives, lowest bits first.
+template <unsigned Bits>
+struct PackedWords {
+  static constexpr unsigned kPerByte = 8 / Bits;
+  u32 words[256][kPerByte];
+
+  PackedWords() {
+    constexpr unsigned mask = (1u << Bits) - 1, scale = 255 / mask;
+    for (unsigned b = 0; b < 256; ++b)
+      for (unsigned k = 0; k < kPerByte; ++k) words[b][k] = WhiteWithAlpha(((b >> (Bits * k)) & mask) * scale);
+  }
+};
+
 // Decodes `count` pixels of Bits bits each (1, 2 or 4), packed from each byte's least
-// significant bits, into white words with their alpha. Whole bytes go through a table of the
-// words each byte value gives, so a large atlas decodes at about the speed of copying.
+// significant bits. Whole bytes go through the table, so a large atlas decodes at about the
+// speed of copying.
 template <unsigned Bits>
 void DecodePacked(const u8* block, u64 count, u32* out) {
-  constexpr unsigned kPerByte = 8 / Bits, kMask = (1u << Bits) - 1, kScale = 255 / kMask;
-  static const auto table = [] {
-    struct Table {
-      u32 words[256][kPerByte];
-    } t;
-    for (unsigned b = 0; b < 256; ++b)
-      for (unsigned k = 0; k < kPerByte; ++k) t.words[b][k] = WhiteWithAlpha(((b >> (Bits * k)) & kMask) * kScale);
-    return t;
-  }();
-  const u64 whole = count / kPerByte;
-  for (u64 j = 0; j < whole; ++j) std::memcpy(out + j * kPerByte, table.words[block[j]], sizeof(table.words[0]));
-  for (u64 i = whole * kPerByte; i < count; ++i) out[i] = table.words[block[i / kPerByte]][i % kPerByte];
+  static const PackedWords<Bits> table;
+  constexpr unsigned perByte = PackedWords<Bits>::kPerByte;
+  const u64 whole = count / perByte;
+  for (u64 j = 0; j < whole; ++j) std::memcpy(out + j * perByte, table.words[block[j]], sizeof(table.words[0]));
+  for (u64 i = whole * perByte; i < count; ++i) out[i] = table.words[block[i / perByte]][i % perByte];
 }
 
 // A texture coordinate pair that is finite, within the atlas and not running backwards.
