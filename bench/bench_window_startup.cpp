@@ -4,8 +4,10 @@
 //   BM_StartUp        once per process: the application and its window up to the first frame
 //                     drawn (InstallerApp construction, Ini, one frame pass); counts the resident
 //                     memory of the running program afterwards (rss_MB)
-//   BM_FontsInit      both built-in fonts read and their atlases uploaded, in the window's
-//                     context; fonts_share is its time over BM_StartUp's
+//   BM_FontsInitFirst both built-in fonts read and their atlases uploaded in the window's
+//                     context, once, on memory not used before (as at start-up): read_ms,
+//                     upload_ms, and fonts_share, its time over BM_StartUp's
+//   BM_FontsInitAgain the same repeated, on memory used before
 //   BM_FontsRead      both built-in fonts read, no upload
 #include <benchmark/benchmark.h>
 #include <GL/glew.h>
@@ -63,27 +65,46 @@ void BM_StartUp(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Both fonts read and uploaded in the window's context, as the window's root does at
+// start-up; adds the seconds of the reading and of the upload.
+double InitBothFonts(benchmark::State& state, double& read, double& upload) {
+  using Clock = std::chrono::steady_clock;
+  const auto begin = Clock::now();
+  std::unique_ptr<FontGx> text(FontGx::MakeNew()), title(FontGx::MakeNew());
+  bool ok = text->ReadFromMemory(FontGxArial10Data, FontGxArial10Size) &&
+            title->ReadFromMemory(FontGxArial12bData, FontGxArial12bSize);
+  const auto readDone = Clock::now();
+  ok = ok && text->CreateTexture() && title->CreateTexture();
+  glFinish();
+  const auto end = Clock::now();
+  if (!ok) state.SkipWithError("a built-in font does not load");
+  read += std::chrono::duration<double>(readDone - begin).count();
+  upload += std::chrono::duration<double>(end - readDone).count();
+  return std::chrono::duration<double>(end - begin).count();
+}
+
+// The first load after the start-up finds neither the atlases' memory nor the driver's
+// texture memory in use yet, as the start-up does; later loads reuse both.
 void BM_FontsInit(benchmark::State& state) {
   if (!g_started) {
     state.SkipWithError("needs BM_StartUp's window");
     return;
   }
-  double total = 0;
+  double total = 0, read = 0, upload = 0;
   for (auto _ : state) {
-    const auto begin = std::chrono::steady_clock::now();
-    std::unique_ptr<FontGx> text(FontGx::MakeNew()), title(FontGx::MakeNew());
-    const bool ok = text->InitFromMemory(FontGxArial10Data, FontGxArial10Size) &&
-                    title->InitFromMemory(FontGxArial12bData, FontGxArial12bSize);
-    glFinish();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double seconds = InitBothFonts(state, read, upload);
     state.SetIterationTime(seconds);
     total += seconds;
-    if (!ok) state.SkipWithError("a built-in font does not load");
   }
-  if (state.iterations() > 0 && g_startUpSeconds > 0)
-    state.counters["fonts_share"] = total / static_cast<double>(state.iterations()) / g_startUpSeconds;
+  const double n = static_cast<double>(state.iterations());
+  if (n > 0) {
+    state.counters["read_ms"] = read / n * 1e3;
+    state.counters["upload_ms"] = upload / n * 1e3;
+    if (g_startUpSeconds > 0) state.counters["fonts_share"] = total / n / g_startUpSeconds;
+  }
 }
-BENCHMARK(BM_FontsInit)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FontsInit)->Name("BM_FontsInitFirst")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FontsInit)->Name("BM_FontsInitAgain")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FontsRead(benchmark::State& state) {
   for (auto _ : state) {
