@@ -35,10 +35,11 @@ struct CodeRange {
 };
 
 // The CJK face fills only these blocks: radicals, CJK symbols and punctuation, Hiragana,
-// Katakana, the unified ideographs, compatibility ideographs and forms, and the half- and
-// full-width forms. Its other codes (Hangul, extension A) would not fit the atlas.
+// Katakana, Bopomofo, Kanbun, strokes, enclosed CJK letters, CJK compatibility, the unified
+// ideographs, compatibility ideographs and forms, and the half- and full-width forms. Its
+// other codes (Hangul, extension A) would not fit the atlas.
 const CodeRange k_cjkBlocks[] = {
-    {0x2E80, 0x2FDF}, {0x3000, 0x30FF}, {0x31F0, 0x31FF}, {0x4E00, 0x9FFF},
+    {0x2E80, 0x2FDF}, {0x3000, 0x312F}, {0x3190, 0x33FF}, {0x4E00, 0x9FFF},
     {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFFEF},
 };
 // Kana and ideographs must lie whole within the line; the face's tone marks and
@@ -82,7 +83,7 @@ const int k_firstCode = 32;
 const int k_lastCode = 0xFFFD;
 
 // Index 0 of Noto Sans CJK's collections is its Japanese face. The regular font takes it at
-// 9 points, the largest size whose ideographs still fit its atlas of 2048 x 2048.
+// 9 points, the largest whole point size whose ideographs still fit its atlas of 2048 x 2048.
 const FaceSpec k_faces[] = {
     {"FontGxArial10",
      {{"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, "fonts-liberation2", {}, 0, {}},
