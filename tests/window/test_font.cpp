@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -504,6 +505,41 @@ TEST(BuiltinFontTest, BothFontsReadWithTheirMetrics) {
   }
 }
 
+// Both faces cover codes 32 to U+FFFD with at least 23150 glyphs, every kana and unified
+// ideograph among them, and every glyph lies within the line.
+TEST(BuiltinFontTest, GlyphCountAndCoverage) {
+  struct Block {
+    const char* name;
+    unsigned first, last;
+  } blocks[] = {
+      {"Hiragana", 0x3041, 0x3096}, {"Katakana", 0x30A1, 0x30FA}, {"CJK Unified Ideographs", 0x4E00, 0x9FEF},
+      {"full-width forms", 0xFF01, 0xFF5E}, {"CJK punctuation", 0x3001, 0x3003},
+  };
+  for (const Builtin& b : kBuiltins) {
+    SCOPED_TRACE(b.name);
+    std::unique_ptr<FontGx> font(FontGx::MakeNew());
+    ASSERT_TRUE(font->ReadFromMemory(b.data, b.size));
+    int count = 0;
+    for (int c = 0; c < FontGx::kGlyphCount; ++c) {
+      const FontGx::s_Character& g = font->Glyph(static_cast<wchar_t>(c));
+      if (!g.present) continue;
+      ++count;
+      EXPECT_TRUE(c >= 32 && c <= 0xFFFD) << c;
+      EXPECT_TRUE(g.yOffset >= 0 && g.yOffset + g.height <= font->lineHeight) << c;
+    }
+    EXPECT_GE(count, 23150);
+    for (const Block& block : blocks) {
+      int missing = 0;
+      for (unsigned c = block.first; c <= block.last; ++c) missing += !font->Glyph(static_cast<wchar_t>(c)).present;
+      EXPECT_EQ(missing, 0) << block.name;
+    }
+    // An ideograph is a glyph of its own, close to the line's height.
+    const FontGx::s_Character& ideograph = font->Glyph(0x8A9E);
+    EXPECT_NE(std::memcmp(&ideograph, &font->Glyph('?'), offsetof(FontGx::s_Character, present)), 0);
+    EXPECT_GE(ideograph.height, font->lineHeight * 5 / 8);
+  }
+}
+
 TEST(BuiltinFontTest, ReadingTwiceGivesTheSameFont) {
   for (const Builtin& b : kBuiltins) {
     SCOPED_TRACE(b.name);
@@ -547,7 +583,10 @@ TEST_F(FontGlTest, InitMakesTheAtlasTextureAndTheMaterialUsesIt) {
 // the GPU and 254 in memory: within one step).
 TEST_F(FontGlTest, GpuDrawingMatchesMemoryDrawing) {
   const wchar_t* texts[] = {L"VORNA installation", L"Ab\u00C4\u00D6\u00DC\u00DF? 12,5% {x}\nLine two\r\n\u4E2D\uFFFD",
-                            L"Wjq|gy_ ^~"};
+                            L"Wjq|gy_ ^~",
+                            // Ideographs, Hiragana and Katakana, and CJK punctuation between Latin
+                            L"\u65E5\u672C\u8A9E\u6F22\u5B57 \u3072\u3089\u304C\u306A\n\u30AB\u30BF\u30AB\u30CA\u3001"
+                            L"VORNA\u3002\u9F98\u4E00"};
   const int W = 200, H = 100;
   for (const Builtin& b : kBuiltins) {
     std::unique_ptr<FontGx> font(FontGx::MakeNew());

@@ -1,6 +1,6 @@
 // vorna_fontgen: renders the installer's two built-in bitmap fonts with FreeType into
 // "BMFX" blobs (version 6, 1 bit per pixel) and writes each as a C++ source holding
-// the blob as a byte array; --verify parses blobs and checks every glyph record.
+// the blob as a string literal; --verify parses blobs and checks every glyph record.
 //
 //   vorna_fontgen <out dir>            write FontGxArial10.cpp and FontGxArial12b.cpp
 //   vorna_fontgen --verify <file>...   check raw blobs or generated sources
@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,29 +28,79 @@ namespace {
 // ---------------------------------------------------------------------------
 // 1. Faces
 
-// One built-in font: an Arial-metric primary face, a wide-coverage face for the
-// codes the primary lacks, the size and the line metrics stored in the blob.
+// An inclusive range of codes.
+struct CodeRange {
+    int first;
+    int last;
+};
+
+// The CJK face fills only these blocks: radicals, CJK symbols and punctuation, Hiragana,
+// Katakana, Bopomofo, Kanbun, strokes, enclosed CJK letters, CJK compatibility, the unified
+// ideographs, compatibility ideographs and forms, and the half- and full-width forms. Its
+// other codes (Hangul, extension A) would not fit the atlas.
+const CodeRange k_cjkBlocks[] = {
+    {0x2E80, 0x2FDF}, {0x3000, 0x312F}, {0x3190, 0x33FF}, {0x4E00, 0x9FFF},
+    {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFFEF},
+};
+// Kana and ideographs must lie whole within the line; the face's tone marks and
+// vertical repeat marks reach beyond it and are cut like stacked accents.
+const CodeRange k_cjkWhole[] = {{0x3040, 0x30FF}, {0x31F0, 0x31FF}, {0x4E00, 0x9FFF}, {0xF900, 0xFAFF}};
+
+bool InBlocks(std::span<const CodeRange> blocks, int code)
+{
+    return std::any_of(blocks.begin(), blocks.end(),
+                       [code](const CodeRange& r) { return code >= r.first && code <= r.last; });
+}
+
+// One face of a font's chain: its file, the face's index within it, the Debian package
+// it comes from, the codes it may give (all when `blocks` is empty), its size and the
+// codes whose glyphs may lose no ink to the line's edges.
+struct FaceFile {
+    const char* path;
+    int index;
+    const char* package;
+    std::span<const CodeRange> blocks;
+    int size64;    // 1/64 points; 0: the font's
+    std::span<const CodeRange> whole;
+};
+
+const int k_chainLength = 3;
+
+// One built-in font: an Arial-metric primary face, then faces for the codes the ones
+// before lack, the size and the line metrics stored in the blob.
 struct FaceSpec {
     const char* symbol;    // array and size names: <symbol>Data, <symbol>Size
-    const char* primary;
-    const char* fallback;
+    FaceFile chain[k_chainLength];
     int points;
     int lineHeight;
     int charSpacing;
     int lineStep;
+    int maxAtlasSide;    // the atlas may be no wider and no taller
 };
 
 const int k_dpi = 96;
 const int k_firstCode = 32;
 const int k_lastCode = 0xFFFD;
-const int k_maxAtlasSide = 4096;
 
+// Index 0 of Noto Sans CJK's collections is its Japanese face. The regular font takes it at
+// 9 points, the largest whole point size whose ideographs still fit its atlas of 2048 x 2048.
 const FaceSpec k_faces[] = {
-    {"FontGxArial10", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
-     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 10, 18, 1, 19},
-    {"FontGxArial12b", "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf",
-     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 12, 21, 1, 22},
+    {"FontGxArial10",
+     {{"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, "fonts-liberation2", {}, 0, {}},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, "fonts-dejavu-core", {}, 0, {}},
+      {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0, "fonts-noto-cjk", k_cjkBlocks, 9 * 64,
+       k_cjkWhole}},
+     10, 18, 1, 19, 2048},
+    {"FontGxArial12b",
+     {{"/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", 0, "fonts-liberation2", {}, 0, {}},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 0, "fonts-dejavu-core", {}, 0, {}},
+      {"/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc", 0, "fonts-noto-cjk", k_cjkBlocks, 0,
+       k_cjkWhole}},
+     12, 21, 1, 22, 4096},
 };
+
+// Whether the face may give the code.
+bool FaceTakes(const FaceFile& file, int code) { return file.blocks.empty() || InBlocks(file.blocks, code); }
 
 // Codes left out although a face may map them: C1 controls, surrogates, the
 // private use area (its glyphs mean something only to the face) and noncharacters.
@@ -98,6 +149,7 @@ struct Glyph {
     std::vector<uint8_t> ink;
     int x = 0;    // atlas position of the cell's first pixel
     int y = 0;
+    bool cut = false;    // ink above the line's top or below its last row was dropped
 };
 
 // Renders one glyph of `face` in monochrome and cuts it to the line: rows above the
@@ -121,11 +173,13 @@ bool RenderGlyph(FT_Face face, FT_UInt index, const FaceSpec& spec, int baseline
     int minX = 1 << 20, maxX = -(1 << 20), minY = 1 << 20, maxY = -(1 << 20);
     for (int row = 0; row < static_cast<int>(bitmap.rows); ++row) {
         int y = baseline - slot->bitmap_top + row;
-        if (y < 0 || y >= spec.lineHeight)
-            continue;
         for (int col = 0; col < static_cast<int>(bitmap.width); ++col) {
             if (!inkAt(row, col))
                 continue;
+            if (y < 0 || y >= spec.lineHeight) {
+                glyph.cut = true;
+                continue;
+            }
             int x = slot->bitmap_left + col;
             minX = std::min(minX, x);
             maxX = std::max(maxX, x);
@@ -161,15 +215,14 @@ bool RenderGlyph(FT_Face face, FT_UInt index, const FaceSpec& spec, int baseline
     return true;
 }
 
-// Owns the FreeType library and the two faces of one font for the length of a run.
+// Owns the FreeType library and the faces of one font's chain for the length of a run.
 class FaceSet {
 public:
     ~FaceSet()
     {
-        if (fallback_)
-            FT_Done_Face(fallback_);
-        if (primary_)
-            FT_Done_Face(primary_);
+        for (FT_Face face : faces_)
+            if (face)
+                FT_Done_Face(face);
         if (library_)
             FT_Done_FreeType(library_);
     }
@@ -180,34 +233,36 @@ public:
             std::fprintf(stderr, "vorna_fontgen: FreeType does not start\n");
             return false;
         }
-        return OpenFace(spec.primary, spec.points, primary_) && OpenFace(spec.fallback, spec.points, fallback_);
+        for (const FaceFile& file : spec.chain) {
+            if (!OpenFace(file, spec.points, faces_[&file - spec.chain]))
+                return false;
+        }
+        return true;
     }
 
     FT_Library library() const { return library_; }
-    FT_Face primary() const { return primary_; }
-    FT_Face fallback() const { return fallback_; }
+    FT_Face face(int link) const { return faces_[link]; }
+    FT_Face primary() const { return faces_[0]; }
 
 private:
-    bool OpenFace(const char* path, int points, FT_Face& face)
+    bool OpenFace(const FaceFile& file, int points, FT_Face& face)
     {
-        if (FT_New_Face(library_, path, 0, &face) != 0) {
+        if (FT_New_Face(library_, file.path, file.index, &face) != 0) {
             face = nullptr;
-            std::fprintf(stderr,
-                         "vorna_fontgen: cannot open %s (Debian packages fonts-liberation2, fonts-dejavu-core)\n",
-                         path);
+            std::fprintf(stderr, "vorna_fontgen: cannot open face %d of %s (Debian package %s)\n", file.index,
+                         file.path, file.package);
             return false;
         }
         if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 ||
-            FT_Set_Char_Size(face, 0, points * 64, k_dpi, k_dpi) != 0) {
-            std::fprintf(stderr, "vorna_fontgen: %s has no Unicode map or cannot be sized\n", path);
+            FT_Set_Char_Size(face, 0, file.size64 ? file.size64 : points * 64, k_dpi, k_dpi) != 0) {
+            std::fprintf(stderr, "vorna_fontgen: %s has no Unicode map or cannot be sized\n", file.path);
             return false;
         }
         return true;
     }
 
     FT_Library library_ = nullptr;
-    FT_Face primary_ = nullptr;
-    FT_Face fallback_ = nullptr;
+    FT_Face faces_[k_chainLength] = {};
 };
 
 // The baseline's row within the line: the primary face's ascender and descender,
@@ -219,18 +274,24 @@ int Baseline(FT_Face face, int lineHeight)
     return static_cast<int>(std::lround(ascender + (lineHeight - ascender - descender) / 2.0));
 }
 
-// Renders every code from 32 to U+FFFD that one of the faces defines, in code order.
+// Renders every code from 32 to U+FFFD that a face of the chain gives, in code order:
+// each from the first face that may give it and maps it.
 bool RenderFont(const FaceSet& faces, const FaceSpec& spec, std::vector<Glyph>& glyphs)
 {
     int baseline = Baseline(faces.primary(), spec.lineHeight);
     for (int code = k_firstCode; code <= k_lastCode; ++code) {
         if (IsExcludedCode(code))
             continue;
-        FT_Face face = faces.primary();
-        FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
-        if (index == 0) {
-            face = faces.fallback();
+        FT_Face face = nullptr;
+        FT_UInt index = 0;
+        int link = 0;
+        for (; link < k_chainLength; ++link) {
+            if (!FaceTakes(spec.chain[link], code))
+                continue;
+            face = faces.face(link);
             index = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
+            if (index != 0)
+                break;
         }
         if (index == 0)
             continue;
@@ -238,6 +299,10 @@ bool RenderFont(const FaceSet& faces, const FaceSpec& spec, std::vector<Glyph>& 
         glyph.code = code;
         if (!RenderGlyph(face, index, spec, baseline, glyph)) {
             std::fprintf(stderr, "vorna_fontgen: %s: code U+%04X does not render\n", spec.symbol, code);
+            return false;
+        }
+        if (glyph.cut && InBlocks(spec.chain[link].whole, code)) {
+            std::fprintf(stderr, "vorna_fontgen: %s: code U+%04X does not fit the line\n", spec.symbol, code);
             return false;
         }
         glyphs.push_back(std::move(glyph));
@@ -270,7 +335,7 @@ int PackShelves(std::vector<Glyph>& glyphs, const std::vector<size_t>& order, in
 
 // Fits the atlas to the glyphs: the narrowest power-of-two width whose packing is no
 // taller than it is wide, and exactly as many rows as the packing uses.
-bool PackAtlas(std::vector<Glyph>& glyphs, int& atlasWidth, int& atlasHeight)
+bool PackAtlas(std::vector<Glyph>& glyphs, int maxSide, int& atlasWidth, int& atlasHeight)
 {
     std::vector<size_t> order(glyphs.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -283,14 +348,14 @@ bool PackAtlas(std::vector<Glyph>& glyphs, int& atlasWidth, int& atlasHeight)
     int widest = 1;
     for (const Glyph& glyph : glyphs)
         widest = std::max(widest, glyph.width);
-    for (atlasWidth = 64; atlasWidth <= k_maxAtlasSide; atlasWidth *= 2) {
+    for (atlasWidth = 64; atlasWidth <= maxSide; atlasWidth *= 2) {
         if (atlasWidth < widest)
             continue;
         atlasHeight = PackShelves(glyphs, order, atlasWidth);
         if (atlasHeight <= atlasWidth)
             return true;
     }
-    std::fprintf(stderr, "vorna_fontgen: the glyphs do not fit an atlas of %d x %d\n", k_maxAtlasSide, k_maxAtlasSide);
+    std::fprintf(stderr, "vorna_fontgen: the glyphs do not fit an atlas of %d x %d\n", maxSide, maxSide);
     return false;
 }
 
@@ -335,8 +400,7 @@ std::vector<uint8_t> WriteBlob(const FaceSpec& spec, const std::vector<Glyph>& g
         }
     }
 
-    std::vector<uint8_t> out;
-    out.insert(out.end(), {'B', 'M', 'F', 'X'});
+    std::vector<uint8_t> out = {'B', 'M', 'F', 'X'};
     PutU32(out, 6);
     PutU32(out, static_cast<uint32_t>(atlasWidth));
     PutU32(out, static_cast<uint32_t>(atlasHeight));
@@ -676,6 +740,33 @@ bool MatchesGlyphs(const ParsedFont& font, const std::vector<Glyph>& glyphs, con
 // ---------------------------------------------------------------------------
 // 6. C++ source output and reading
 
+// The blob as adjacent string literals of about 100 characters a line: printable
+// characters as they are, the others as octal escapes, three digits long where a digit
+// follows. A literal compiles far faster than a list of a million numbers. The array holds
+// the literal's terminating zero after the blob; the size counts the blob alone.
+std::string BlobLiterals(const std::vector<uint8_t>& blob)
+{
+    std::string text = "    \"";
+    size_t lineStart = 0;
+    for (size_t i = 0; i < blob.size(); ++i) {
+        unsigned c = blob[i];
+        bool plain = c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '?';
+        if (plain) {
+            text += static_cast<char>(c);
+        } else {
+            bool digitNext = i + 1 < blob.size() && blob[i + 1] >= '0' && blob[i + 1] <= '9';
+            char escape[8];
+            std::snprintf(escape, sizeof escape, digitNext ? "\\%03o" : "\\%o", c);
+            text += escape;
+        }
+        if (text.size() - lineStart >= 100 && i + 1 < blob.size()) {
+            text += "\"\n    \"";
+            lineStart = text.size() - 5;
+        }
+    }
+    return text + "\"";
+}
+
 bool WriteSource(const std::string& path, const FaceSpec& spec, const std::string& origin,
                  const std::vector<uint8_t>& blob, const ParsedFont& font)
 {
@@ -690,13 +781,12 @@ bool WriteSource(const std::string& path, const FaceSpec& spec, const std::strin
                  "// \"BMFX\" version 6, 1 bit per pixel: atlas %u x %u, %zu glyphs, lineHeight %d,\n"
                  "// charSpacing %d, lineStep %d.\n"
                  "#include \"k_Shared_Class/system/WndGx/Draw/Fonts/BuiltinFonts.h\"\n\n"
-                 "const unsigned char %sData[%zu] = {\n",
+                 "const unsigned char %sData[%zu] =\n",
                  origin.c_str(), font.texW, font.texH, font.glyphs.size(), spec.lineHeight, spec.charSpacing,
-                 spec.lineStep, spec.symbol, blob.size());
-    for (size_t i = 0; i < blob.size(); ++i)
-        std::fprintf(file, "%s0x%02X,%s", i % 16 == 0 ? "    " : "", blob[i],
-                     i % 16 == 15 || i + 1 == blob.size() ? "\n" : " ");
-    std::fprintf(file, "};\n\nconst unsigned %sSize = sizeof(%sData);\n", spec.symbol, spec.symbol);
+                 spec.lineStep, spec.symbol, blob.size() + 1);
+    std::string literals = BlobLiterals(blob);
+    std::fwrite(literals.data(), 1, literals.size(), file);
+    std::fprintf(file, ";\n\nconst unsigned %sSize = %zu;\n", spec.symbol, blob.size());
     bool ok = std::ferror(file) == 0;
     ok = std::fclose(file) == 0 && ok;
     if (!ok)
@@ -722,36 +812,68 @@ bool ReadFile(const char* path, std::vector<uint8_t>& bytes)
     return ok;
 }
 
-// Takes the byte array back out of a generated source: "Data[<n>] = {" followed by
-// n hexadecimal bytes and "};".
+// Takes the blob back out of a generated source: "Data[<n + 1>] =", string literals that
+// spell n bytes (the escapes BlobLiterals writes, and the other simple ones), ";", and
+// "Size = <n>;".
 bool ExtractArray(const std::vector<uint8_t>& text, const char* path, std::vector<uint8_t>& blob)
 {
     std::string source(text.begin(), text.end());
     size_t at = source.find("Data[");
     unsigned long declared = 0;
     int used = 0;
-    if (at == std::string::npos || std::sscanf(source.c_str() + at, "Data[%lu] = {%n", &declared, &used) != 1 ||
+    if (at == std::string::npos || std::sscanf(source.c_str() + at, "Data[%lu] =%n", &declared, &used) != 1 ||
         used == 0) {
         std::fprintf(stderr, "%s: no blob array\n", path);
         return false;
     }
     const char* p = source.c_str() + at + used;
     for (;;) {
-        while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t' || *p == ',')
+        while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')
             ++p;
-        if (*p == '}')
+        if (*p == ';')
             break;
-        unsigned value = 0;
-        int length = 0;
-        if (std::sscanf(p, "0x%2X%n", &value, &length) != 1 || length != 4) {
-            std::fprintf(stderr, "%s: unexpected text in the blob array at byte %zu\n", path, blob.size());
+        if (*p != '"') {
+            std::fprintf(stderr, "%s: unexpected text in the blob at byte %zu\n", path, blob.size());
             return false;
         }
-        blob.push_back(static_cast<uint8_t>(value));
-        p += length;
+        for (++p; *p != '"'; ++p) {
+            if (*p == '\0' || *p == '\n') {
+                std::fprintf(stderr, "%s: unterminated literal at byte %zu\n", path, blob.size());
+                return false;
+            }
+            if (*p != '\\') {
+                blob.push_back(static_cast<uint8_t>(*p));
+                continue;
+            }
+            ++p;
+            if (*p >= '0' && *p <= '7') {
+                unsigned value = 0;
+                for (int digits = 0; digits < 3 && *p >= '0' && *p <= '7'; ++digits, ++p)
+                    value = value * 8 + static_cast<unsigned>(*p - '0');
+                --p;
+                if (value > 0xFF) {
+                    std::fprintf(stderr, "%s: escape above 0xFF at byte %zu\n", path, blob.size());
+                    return false;
+                }
+                blob.push_back(static_cast<uint8_t>(value));
+            } else if (*p == '"' || *p == '\\' || *p == '?' || *p == '\'') {
+                blob.push_back(static_cast<uint8_t>(*p));
+            } else {
+                std::fprintf(stderr, "%s: unknown escape at byte %zu\n", path, blob.size());
+                return false;
+            }
+        }
+        ++p;
     }
-    if (blob.size() != declared) {
-        std::fprintf(stderr, "%s: array declares %lu bytes but holds %zu\n", path, declared, blob.size());
+    unsigned long sized = 0;
+    size_t sizeAt = source.find("Size = ", static_cast<size_t>(p - source.c_str()));
+    if (sizeAt == std::string::npos || std::sscanf(source.c_str() + sizeAt, "Size = %lu;", &sized) != 1) {
+        std::fprintf(stderr, "%s: no blob size\n", path);
+        return false;
+    }
+    if (blob.size() + 1 != declared || blob.size() != sized) {
+        std::fprintf(stderr, "%s: array of %lu bytes and size %lu, but the literals hold %zu bytes\n", path,
+                     declared, sized, blob.size());
         return false;
     }
     return true;
@@ -788,7 +910,7 @@ bool Generate(const FaceSpec& spec, const std::string& outDir)
         return false;
     std::vector<Glyph> glyphs;
     int atlasWidth = 0, atlasHeight = 0;
-    if (!RenderFont(faces, spec, glyphs) || !PackAtlas(glyphs, atlasWidth, atlasHeight))
+    if (!RenderFont(faces, spec, glyphs) || !PackAtlas(glyphs, spec.maxAtlasSide, atlasWidth, atlasHeight))
         return false;
     std::vector<uint8_t> blob = WriteBlob(spec, glyphs, atlasWidth, atlasHeight);
 
@@ -800,10 +922,12 @@ bool Generate(const FaceSpec& spec, const std::string& outDir)
 
     FT_Int major = 0, minor = 0, patch = 0;
     FT_Library_Version(faces.library(), &major, &minor, &patch);
-    char origin[512];
-    std::snprintf(origin, sizeof origin, "%s and %s, %d points at %d dpi, FreeType %d.%d.%d, monochrome.",
-                  DescribeFace(faces.primary()).c_str(), DescribeFace(faces.fallback()).c_str(), spec.points, k_dpi,
-                  major, minor, patch);
+    std::string faceNames;
+    for (int link = 0; link < k_chainLength; ++link)
+        faceNames += (link == 0 ? "" : link + 1 == k_chainLength ? " and " : ", ") + DescribeFace(faces.face(link));
+    char origin[768];
+    std::snprintf(origin, sizeof origin, "%s, %d points at %d dpi, FreeType %d.%d.%d, monochrome.",
+                  faceNames.c_str(), spec.points, k_dpi, major, minor, patch);
     std::string path = outDir + "/" + spec.symbol + ".cpp";
     if (!WriteSource(path, spec, origin, blob, font))
         return false;

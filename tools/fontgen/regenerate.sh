@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-packages=(cmake g++ libfreetype-dev fonts-liberation2 fonts-dejavu-core)
+packages=(cmake g++ libfreetype-dev fonts-liberation2 fonts-dejavu-core fonts-noto-cjk)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -64,6 +64,31 @@ struct BlobReader {
 
 u32 WhiteWithAlpha(u32 alpha) { return (alpha << 24) | 0x00FFFFFFu; }
 
+// The white words with alpha that each byte value of Bits-bit pixels gives, lowest bits first.
+template <unsigned Bits>
+struct PackedWords {
+  static constexpr unsigned kPerByte = 8 / Bits;
+  u32 words[256][kPerByte];
+
+  PackedWords() {
+    constexpr unsigned mask = (1u << Bits) - 1, scale = 255 / mask;
+    for (unsigned b = 0; b < 256; ++b)
+      for (unsigned k = 0; k < kPerByte; ++k) words[b][k] = WhiteWithAlpha(((b >> (Bits * k)) & mask) * scale);
+  }
+};
+
+// Decodes `count` pixels of Bits bits each (1, 2 or 4), packed from each byte's least
+// significant bits. Whole bytes go through the table, so a large atlas decodes at about the
+// speed of copying.
+template <unsigned Bits>
+void DecodePacked(const u8* block, u64 count, u32* out) {
+  static const PackedWords<Bits> table;
+  constexpr unsigned perByte = PackedWords<Bits>::kPerByte;
+  const u64 whole = count / perByte;
+  for (u64 j = 0; j < whole; ++j) std::memcpy(out + j * perByte, table.words[block[j]], sizeof(table.words[0]));
+  for (u64 i = whole * perByte; i < count; ++i) out[i] = table.words[block[i / perByte]][i % perByte];
+}
+
 // A texture coordinate pair that is finite, within the atlas and not running backwards.
 bool CoordsValid(float first, float last) {
   return std::isfinite(first) && std::isfinite(last) && first >= 0 && last <= 1 && first <= last;
@@ -221,12 +246,14 @@ bool FontGx::ReadFromMemory(const void* data, unsigned size) {
     table[c].present = false;
   }
 
-  // The atlas: the block's pixels from the first one on, the rest transparent.
-  u32* atlas = static_cast<u32*>(std::calloc(static_cast<size_t>(atlasCount), sizeof(u32)));
+  // The atlas: the block's pixels from the first one on, the rest transparent (only those
+  // are cleared).
+  u32* atlas = static_cast<u32*>(std::malloc(static_cast<size_t>(atlasCount) * sizeof(u32)));
   if (!atlas) {
     std::free(table);
     return false;
   }
+  std::memset(atlas + stored, 0, static_cast<size_t>(atlasCount - stored) * sizeof(u32));
   const u8* block = static_cast<const u8*>(data) + blockPos;
   if (version <= 4) {
     for (u64 i = 0; i < stored; ++i) {
@@ -236,19 +263,16 @@ bool FontGx::ReadFromMemory(const void* data, unsigned size) {
       else
         atlas[i] = WhiteWithAlpha(block[i]);
     }
-  } else {
-    for (u64 i = 0; i < stored; ++i) {
-      switch (format) {
-        case 0:
-          atlas[i] = static_cast<u32>(block[4 * i]) | (static_cast<u32>(block[4 * i + 1]) << 8) |
-                     (static_cast<u32>(block[4 * i + 2]) << 16) | (static_cast<u32>(block[4 * i + 3]) << 24);
-          break;
-        case 1: atlas[i] = WhiteWithAlpha(((block[i / 8] >> (i % 8)) & 1) ? 255 : 0); break;
-        case 2: atlas[i] = WhiteWithAlpha(((block[i / 4] >> (2 * (i % 4))) & 3) * 0x55); break;
-        case 3: atlas[i] = WhiteWithAlpha(((block[i / 2] >> (4 * (i % 2))) & 15) * 0x11); break;
-        default: break;
-      }
-    }
+  } else if (format == 0) {
+    for (u64 i = 0; i < stored; ++i)
+      atlas[i] = static_cast<u32>(block[4 * i]) | (static_cast<u32>(block[4 * i + 1]) << 8) |
+                 (static_cast<u32>(block[4 * i + 2]) << 16) | (static_cast<u32>(block[4 * i + 3]) << 24);
+  } else if (format == 1) {
+    DecodePacked<1>(block, stored, atlas);
+  } else if (format == 2) {
+    DecodePacked<2>(block, stored, atlas);
+  } else if (format == 3) {
+    DecodePacked<4>(block, stored, atlas);
   }
 
   // Commit.
