@@ -336,7 +336,7 @@ InstallBatch* PresetsBatch() {
 TEST_F(PanelTest, QuickSettingsRowsFollowTheBatches) {
   const std::wstring title = L"text(L,l,title) Quick install settings:";
   const std::wstring back = L"row[button(F) Back, spacer(F,-1)]";
-  const std::wstring gap = L"spacer(4px,-1)";
+  const std::wstring gap = L"spacer(4px,1)";
   struct Case {
     const char* what;
     std::vector<InstallBatch*> batches;
@@ -347,28 +347,28 @@ TEST_F(PanelTest, QuickSettingsRowsFollowTheBatches) {
        {title, L"button(D) Install into LightWave 2020", gap, gap, L"spacer(F,-1)", back}},
       {"two hosts, one installed (by its menu)",
        {LwBatch(L"LightWave 2019", false, true), C4dBatch(L"Cinema 4D R19", false), PresetsBatch()},
-       {title, L"button(D) Install into all", L"spacer(H,-1)", L"button(D) Reinstall in LightWave 2019",
+       {title, L"button(D) Install into all", L"spacer(H,1)", L"button(D) Reinstall in LightWave 2019",
         L"button(D) Remove from LightWave 2019", gap, gap, L"button(D) Install into Cinema 4D R19", L"spacer(F,-1)",
         back}},
       {"two installed hosts, Cinema 4D first in the list",
        {C4dBatch(L"R20", true), LwBatch(L"LW", true, false), PresetsBatch()},
-       {title, L"button(D) Install into all", L"button(D) Remove from all", L"spacer(H,-1)",
+       {title, L"button(D) Install into all", L"button(D) Remove from all", L"spacer(H,1)",
         L"button(D) Reinstall in LW", L"button(D) Remove from LW", gap, gap, L"button(D) Reinstall in R20",
         L"button(D) Remove from R20", L"spacer(F,-1)", back}},
       {"a host without transfers counts but has no row",
        {LwBatch(L"LW empty", false, false, 0), C4dBatch(L"R21", false), PresetsBatch()},
-       {title, L"button(D) Install into all", L"spacer(H,-1)", gap, gap, L"button(D) Install into R21",
+       {title, L"button(D) Install into all", L"spacer(H,1)", gap, gap, L"button(D) Install into R21",
         L"spacer(F,-1)", back}},
       {"four hosts and the presets: no scroll view",
        {LwBatch(L"A", false, false), LwBatch(L"B", false, false), C4dBatch(L"C", false), C4dBatch(L"D", false),
         PresetsBatch()},
-       {title, L"button(D) Install into all", L"spacer(H,-1)", L"button(D) Install into A",
+       {title, L"button(D) Install into all", L"spacer(H,1)", L"button(D) Install into A",
         L"button(D) Install into B", gap, gap, L"button(D) Install into C", L"button(D) Install into D",
         L"spacer(F,-1)", back}},
       {"five hosts and the presets: the rows scroll",
        {LwBatch(L"A", false, false), LwBatch(L"B", false, false), C4dBatch(L"C", false), C4dBatch(L"D", false),
         C4dBatch(L"E", false), PresetsBatch()},
-       {title, L"button(D) Install into all", L"spacer(H,-1)", L"scroll(F)", back}},
+       {title, L"button(D) Install into all", L"spacer(H,1)", L"scroll(F)", back}},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -377,6 +377,42 @@ TEST_F(PanelTest, QuickSettingsRowsFollowTheBatches) {
     Show(new InstallPanel2_QuickSettings());
     EXPECT_EQ(DescribeChildren(Content()), c.want);
   }
+}
+
+// The spacers keep the sizes the panel gives them: half a line under the buttons for all
+// hosts, 4 + 4 px between the LightWave and the Cinema 4D rows (a leaf would be a unit high).
+TEST_F(PanelTest, QuickSettingsRowsStandAtTheirPlaces) {
+  installer->batches.Move(LwBatch(L"LW A", false, false));
+  installer->batches.Move(LwBatch(L"LW B", false, false));
+  installer->batches.Move(C4dBatch(L"C4D", false));
+  installer->batches.Move(PresetsBatch());
+  Show(new InstallPanel2_QuickSettings());
+  LayOut();
+  const float top = Content()->Box().maxY;
+  struct Row {
+    const wchar_t* button;
+    float fromTop;  // of the button's top edge below the content's top
+  } rows[] = {
+      {L"Install into all", 20},       // under the one-line title
+      {L"Install into LW A", 70},      // 40 px button, 10 px spacer
+      {L"Install into LW B", 110},
+      {L"Install into C4D", 158},      // two 4 px spacers
+  };
+  for (const Row& r : rows) {
+    UiButton* b = Button(r.button);
+    ASSERT_TRUE(b);
+    EXPECT_FLOAT_EQ(top - b->Box().maxY, r.fromTop) << std::string(r.button, r.button + wcslen(r.button));
+    EXPECT_FLOAT_EQ(b->Box().maxY - b->Box().minY, 40);
+  }
+
+  // The leaf minimum still holds for leaves: the scroll bar of many rows is a unit wide.
+  installer->batches.Move(C4dBatch(L"C4D 2", false));
+  installer->batches.Move(C4dBatch(L"C4D 3", false));
+  Show(new InstallPanel2_QuickSettings());
+  LayOut();
+  UiScroll* bar = FindControl<UiScroll>(installer->uiRoot.Get(), L"");
+  ASSERT_TRUE(bar);
+  EXPECT_FLOAT_EQ(bar->Box().maxX - bar->Box().minX, UiBox::Unit());
 }
 
 TEST_F(PanelTest, QuickSettingsButtonsSendTheirFunctionsAndRows) {
@@ -431,8 +467,8 @@ TEST_F(PanelTest, QuickSettingsWithoutHostsNamesTheSupportedHosts) {
     for (const std::string& f : c.folders) std::filesystem::create_directories(std::filesystem::path(folder) / f);
     Show(new InstallPanel2_QuickSettings());
     EXPECT_EQ(DescribeChildren(Content()),
-              (std::vector<std::wstring>{L"spacer(F,-1)", none, L"text(D,c,title) " + c.supports, L"spacer(4px,-1)",
-                                         L"spacer(4px,-1)", L"spacer(F,-1)", L"row[button(F) Back, spacer(F,-1)]"}));
+              (std::vector<std::wstring>{L"spacer(F,-1)", none, L"text(D,c,title) " + c.supports, L"spacer(4px,1)",
+                                         L"spacer(4px,1)", L"spacer(F,-1)", L"row[button(F) Back, spacer(F,-1)]"}));
   }
 }
 

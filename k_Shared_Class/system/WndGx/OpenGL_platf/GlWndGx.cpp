@@ -93,7 +93,7 @@ bool GlWndGx::Create(const Vec2<int>& pos, const Vec2<int>& size, bool resizable
 
   handle = glfwCreateWindow(size.x, size.y, "", nullptr, nullptr);
   if (!handle) {
-    sys.ObjDefer()->MessageError(L"", L"Cannot create window! OpenGL 3.2 is required!");
+    sys.ObjDefer()->MessageError(L"", kNoWindowMessage);
     return false;
   }
   SetTitle(text);
@@ -116,6 +116,7 @@ bool GlWndGx::Create(const Vec2<int>& pos, const Vec2<int>& size, bool resizable
   glfwSetCharCallback(handle, &CharCallback);
   glfwSetKeyCallback(handle, &KeyCallback);
   glfwSetWindowSizeCallback(handle, &WindowSizeCallback);
+  glfwSetWindowRefreshCallback(handle, &WindowRefreshCallback);
 
   glfwSetWindowPos(handle, pos.x, pos.y);
   title = text ? text : L"";
@@ -141,6 +142,7 @@ void GlWndGx::Destroy() {
   glfwSetCharCallback(handle, nullptr);
   glfwSetKeyCallback(handle, nullptr);
   glfwSetWindowSizeCallback(handle, nullptr);
+  glfwSetWindowRefreshCallback(handle, nullptr);
   glfwDestroyWindow(handle);
   handle = nullptr;
 }
@@ -428,5 +430,11 @@ void GlWndGx::KeyCallback(GLFWwindow* h, int key, int scancode, int action, int 
 void GlWndGx::WindowSizeCallback(GLFWwindow* h, int /*w*/, int /*h*/) {
   LockWindows();
   if (GlWndGx* window = FindWindow(h)) window->SizeChanged();
+  UnlockWindows();
+}
+
+void GlWndGx::WindowRefreshCallback(GLFWwindow* h) {
+  LockWindows();
+  if (GlWndGx* window = FindWindow(h)) window->Dirty();  // uncovered: the next frame draws again
   UnlockWindows();
 }

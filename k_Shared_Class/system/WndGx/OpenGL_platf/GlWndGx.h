@@ -92,6 +92,8 @@ public:
   static void CharCallback(GLFWwindow* handle, unsigned code);
   static void KeyCallback(GLFWwindow* handle, int key, int scancode, int action, int mods);
   static void WindowSizeCallback(GLFWwindow* handle, int w, int h);
+  // The window system lost the picture (a covered part uncovered): the window is marked dirty.
+  static void WindowRefreshCallback(GLFWwindow* handle);
 
 private:
   // A new event at (x, flipped y), floored.
