@@ -17,6 +17,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
 #include "k_Shared_Class/system/Gates/DragDropGate.h"
 #include "k_Shared_Class/system/WndGx/ClipboardGate.h"
+#include "k_Shared_Class/system/WndGx/OpenGL_platf/GlWndGx.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiButton.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiScroll.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiScrollView.h"
@@ -415,6 +416,46 @@ TEST_F(PanelTest, QuickSettingsRowsStandAtTheirPlaces) {
   EXPECT_FLOAT_EQ(bar->Box().maxX - bar->Box().minX, UiBox::Unit());
 }
 
+// Double-clicking "Back" on quick settings: the first click shows the welcome panel, whose
+// "Exit" stands where "Back" was; the second press and its release must not quit.
+TEST_F(PanelTest, DoubleClickDoesNotReachIntoTheNextPanel) {
+  installer->batches.Move(PresetsBatch());
+  installer->CreatePanelQuickSettings();
+  GlWndGx* glw = static_cast<GlWndGx*>(wnd);
+  auto pass = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      wnd->Frame();
+      installer->Frame();
+    }
+  };
+  pass(4);
+  UiButton* back = Button(L"Back");
+  ASSERT_TRUE(back);
+  const FltBox2 b = back->Box();
+  const double x = (b.minX + b.maxX) / 2, y = 600 - 1 - (b.minY + b.maxY) / 2;  // from the top
+  const double t = WndGx::Seconds();
+  glw->MouseButtonInput(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0, x, y, t);
+  glw->MouseButtonInput(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0, x, y, t + 0.05);
+  pass(4);
+  ASSERT_TRUE(Panel());
+  ASSERT_EQ(Panel()->ShortKey(), InstallPanel0_Welcome::kShortKey);
+  UiButton* exit = Button(L"Exit");
+  ASSERT_TRUE(exit);
+  const FltBox2 e = exit->Box();
+  const float ex = static_cast<float>(x), ey = static_cast<float>(600 - 1 - y);
+  ASSERT_TRUE(e.minX <= ex && ex < e.maxX && e.minY <= ey && ey < e.maxY) << "Exit stands where Back was";
+  glw->MouseButtonInput(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0, x, y, t + 0.15);
+  glw->MouseButtonInput(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0, x, y, t + 0.2);
+  pass(2);
+  EXPECT_FALSE(wnd->GetNeedClose());
+  EXPECT_EQ(Panel()->ShortKey(), InstallPanel0_Welcome::kShortKey);
+  // A third, single click is the user's own: it quits.
+  glw->MouseButtonInput(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0, x, y, t + 0.6);
+  glw->MouseButtonInput(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0, x, y, t + 0.65);
+  pass(1);
+  EXPECT_TRUE(wnd->GetNeedClose());
+}
+
 TEST_F(PanelTest, QuickSettingsButtonsSendTheirFunctionsAndRows) {
   installer->batches.Move(LwBatch(L"LW", true, false));
   installer->batches.Move(PresetsBatch());
@@ -562,13 +603,47 @@ TEST_F(ReportPanelTest, SummaryShowsErrorsWarningsAndWhatIsLeftToDo) {
     finished.closeHosts = c.closeHosts;
     finished.menuManual = c.menuManual;
     ShowReport();
-    EXPECT_EQ(DescribeChildren(Content()), c.want);
+    // The summary scrolls above the bottom row.
+    EXPECT_EQ(DescribeChildren(Content()), (std::vector<std::wstring>{L"scroll(F)", row}));
+    UiScrollView* view = FindControl<UiScrollView>(installer->uiRoot.Get(), L"");
+    ASSERT_TRUE(view && view->Content());
+    ASSERT_EQ(c.want.back(), row);
+    EXPECT_EQ(DescribeChildren(view->Content()), std::vector<std::wstring>(c.want.begin(), c.want.end() - 1));
   }
   // The last case's tutorial button.
   ASSERT_TRUE(Button(video));
   EXPECT_EQ(WhatSends(*Button(video), installer).function, Installer::fnc_TutorialVideo);
   EXPECT_TRUE(WhatSends(*Button(video), installer).toTarget);
   EXPECT_EQ(InstallPanel5_InstallationComplete::Create(), nullptr);
+}
+
+// 27 warnings do not fit beside the banner: "Exit" stays in the window and the summary
+// scrolls to its last message.
+TEST_F(ReportPanelTest, LongSummaryKeepsExitInTheWindow) {
+  for (int i = 0; i < 27; ++i)
+    finished.AddWarningMessage(DynamicString<wchar_t>((L"Cannot write: /dest/file" + std::to_wstring(i)).c_str()));
+  finished.menuManual = true;
+  ShowReport();
+  LayOut(6);
+  UiButton* exit = Button(L"Exit");
+  ASSERT_TRUE(exit);
+  EXPECT_GE(exit->Box().minY, 0.0f);
+  EXPECT_LE(exit->Box().maxY, 600.0f);
+  UiScrollView* view = FindControl<UiScrollView>(installer->uiRoot.Get(), L"");
+  ASSERT_TRUE(view);
+  const FltBox2 seen = view->Box();
+  EXPECT_GE(seen.minY, exit->Box().maxY);
+  EXPECT_LE(seen.maxY, 600.0f);
+  // Every message can be reached: scrolled to the end, the last one lies inside the view.
+  view->ProcessSetPos(FltParamCell::kLargest);
+  LayOut(2);
+  UiText* last = FindControl<UiText>(installer->uiRoot.Get(), L"Cannot write: /dest/file26");
+  ASSERT_TRUE(last);
+  EXPECT_GE(last->Box().minY, seen.minY);
+  EXPECT_LE(last->Box().maxY, seen.maxY);
+  UiButton* video = Button(Installer::s_tutorialVideoAddress);
+  ASSERT_TRUE(video);
+  EXPECT_GE(video->Box().minY, seen.minY);
 }
 
 TEST_F(ReportPanelTest, SwitchShowsTheReportScrolledToItsEndAndBack) {
