@@ -12,6 +12,14 @@
 #include "k_Shared_Class/PlatfLinux/WSysIO.h"
 #include "k_Shared_Class/system/WndGx/Draw/FontGx.h"
 
+// Last: Xlib's macros must not meet the headers above. The two native accessors of GLFW's
+// X11 window (their header would pull in extension headers that are not needed here).
+#include <X11/Xlib.h>
+extern "C" {
+Display* glfwGetX11Display(void);
+Window glfwGetX11Window(GLFWwindow* window);
+}
+
 DynamicArray<GlWndGx*> GlWndGx::s_windows;
 Mutex GlWndGx::s_windows_mutex;
 
@@ -47,6 +55,18 @@ bool GlfwKeyState(e_Key key) {
   }
   GlWndGx::UnlockWindows();
   return down;
+}
+}  // namespace
+
+namespace {
+// X errors about a system window that another program destroyed are expected while it is
+// closed down; every other error goes to the handler that was there before.
+XErrorHandler g_previousXErrors = nullptr;
+bool g_windowLost = false;
+
+int XErrorFilter(Display* display, XErrorEvent* error) {
+  if (g_windowLost) return 0;
+  return g_previousXErrors ? g_previousXErrors(display, error) : 0;
 }
 }  // namespace
 
@@ -120,6 +140,15 @@ bool GlWndGx::Create(const Vec2<int>& pos, const Vec2<int>& size, bool resizable
 
   glfwSetWindowPos(handle, pos.x, pos.y);
   title = text ? text : L"";
+  if (Display* shown = glfwGetX11Display()) {
+    watch = XOpenDisplay(DisplayString(shown));
+    watchedWindow = glfwGetX11Window(handle);
+    if (watch) {
+      XSelectInput(watch, watchedWindow, StructureNotifyMask);
+      XFlush(watch);
+    }
+    if (XErrorHandler previous = XSetErrorHandler(&XErrorFilter); previous != &XErrorFilter) g_previousXErrors = previous;
+  }
   return true;
 }
 
@@ -145,10 +174,22 @@ void GlWndGx::Destroy() {
   glfwSetWindowRefreshCallback(handle, nullptr);
   glfwDestroyWindow(handle);
   handle = nullptr;
+  if (watch) XCloseDisplay(watch);
+  watch = nullptr;
+}
+
+bool GlWndGx::IsLost() {
+  while (!lost && watch && XPending(watch) > 0) {
+    XEvent event;
+    XNextEvent(watch, &event);
+    if (event.type == DestroyNotify && event.xdestroywindow.window == watchedWindow) lost = true;
+  }
+  if (lost) g_windowLost = true;
+  return lost;
 }
 
 void GlWndGx::SwapBuffers() {
-  if (handle) glfwSwapBuffers(handle);
+  if (handle && !lost) glfwSwapBuffers(handle);
 }
 
 void GlWndGx::SetSize(int w, int h) {
@@ -219,7 +260,9 @@ void GlWndGx::MakeCurrent() {
 void GlWndGx::ReleaseCurrent() { glfwMakeContextCurrent(nullptr); }
 
 void GlWndGx::ProcessSystemEvents() {
-  if (handle) glfwPollEvents();
+  if (!handle) return;
+  glfwPollEvents();
+  if (IsLost()) glfwSetWindowShouldClose(handle, GLFW_TRUE);
 }
 
 void GlWndGx::WriteClipboard(DynamicString<char>& utf8) {
@@ -234,7 +277,7 @@ void GlWndGx::ReadClipboard(DynamicString<char>& utf8) {
     utf8.count = 0;
 }
 
-bool GlWndGx::GetNeedClose() const { return handle && glfwWindowShouldClose(handle) == GLFW_TRUE; }
+bool GlWndGx::GetNeedClose() const { return handle && (lost || glfwWindowShouldClose(handle) == GLFW_TRUE); }
 
 void GlWndGx::SetNeedClose(bool close) {
   if (handle) glfwSetWindowShouldClose(handle, close ? GLFW_TRUE : GLFW_FALSE);
