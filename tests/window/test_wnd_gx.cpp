@@ -331,7 +331,7 @@ TEST_F(WndGxTest, IdleWindowStopsRedrawing) {
     return frame->refreshes - before;
   };
   run(0.1);
-  ASSERT_TRUE(down->IsShown());
+  ASSERT_EQ(down->CalculateVisibility().value, ec_UiBoxVisibility::kVisible);
   const FltBox2 arrow = down->Box();
   // The pointer rests on "[ down ]" (window-system y counts from the top).
   wnd->CursorPosInput((arrow.minX + arrow.maxX) / 2, 600 - 1 - (arrow.minY + arrow.maxY) / 2, false, false);
@@ -345,7 +345,7 @@ TEST_F(WndGxTest, IdleWindowStopsRedrawing) {
   tall->Layout().IniFixed(10);
   tall->DirtyBox();
   run(0.7);
-  EXPECT_FALSE(down->IsShown());
+  EXPECT_EQ(down->CalculateVisibility().value, ec_UiBoxVisibility::kCollapsed);
   SSlave<Cell> arrowRef(static_cast<Cell*>(down));
   EXPECT_FALSE(root->timer.Find(arrowRef));
   EXPECT_EQ(run(0.5), 0) << "a collapsed arrow under the pointer";

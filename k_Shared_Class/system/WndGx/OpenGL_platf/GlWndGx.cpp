@@ -254,7 +254,7 @@ void GlWndGx::SetCursorText(const DynamicString<wchar_t>& text, const FontGx& fo
 }
 
 void GlWndGx::MakeCurrent() {
-  if (handle) glfwMakeContextCurrent(handle);
+  if (handle && glfwGetCurrentContext() != handle) glfwMakeContextCurrent(handle);  // every frame asks
 }
 
 void GlWndGx::ReleaseCurrent() { glfwMakeContextCurrent(nullptr); }
