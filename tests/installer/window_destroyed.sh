@@ -13,7 +13,9 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$home/Library/Preferences/Korvimo"
 
-HOME="$home" "$program" >"$home/out" 2>"$home/err" </dev/null &
+# In the sanitizer build the OpenGL driver's lasting allocations would fail every exit of a
+# program that drew (an ordinary "Exit" too): this test is about ending, not about leaks.
+HOME="$home" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$program" >"$home/out" 2>"$home/err" </dev/null &
 pid=$!
 window=""
 for _ in $(seq 1 100); do

@@ -66,6 +66,16 @@ bool g_windowLost = false;
 
 int XErrorFilter(Display* display, XErrorEvent* error) {
   if (g_windowLost) return 0;
+  // A request about one of our system windows failed: another program destroyed it, and the
+  // notice is still on its way to the watching connection.
+  for (s32 i = 0; i < GlWndGx::s_windows.count; ++i) {
+    GlWndGx* window = GlWndGx::s_windows.data[i];
+    if (window->watchedWindow != 0 && window->watchedWindow == error->resourceid) {
+      window->lost = true;
+      g_windowLost = true;
+      return 0;
+    }
+  }
   return g_previousXErrors ? g_previousXErrors(display, error) : 0;
 }
 }  // namespace
