@@ -6,7 +6,7 @@ packages=(
   build-essential g++ cmake make pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libglew-dev libglfw3-dev liblodepng-dev libgl1-mesa-dri xvfb xauth
+  libglew-dev libglfw3-dev libx11-dev liblodepng-dev libgl1-mesa-dri xvfb xauth xdotool
   libplist-dev libcurl4-openssl-dev
 )
 

@@ -53,7 +53,8 @@ InstallPanel* MakeCompletePanel(InstallBatchProcessor& processor) {
 InstallPanel* (*Installer::s_makeFixPanel)(const DynamicArray<e_InstallBatchFix>& fixes) = &MakeFixPanel;
 InstallPanel* (*Installer::s_makeCompletePanel)(InstallBatchProcessor& processor) = &MakeCompletePanel;
 
-const wchar_t* Installer::s_tutorialVideoAddress = L"https://www.korvimo.com/vorna/tutorials/lightwave-menu-branches";
+// PLACEHOLDER on a reserved documentation domain: no published video yet.
+const wchar_t* Installer::s_tutorialVideoAddress = L"https://www.example.com/vorna/tutorials/lightwave-menu-branches";
 
 Cell* Installer::Create() { return new Installer(Detached{}); }
 
@@ -275,7 +276,18 @@ void Installer::QuickRemoveFrom(s32 row) {
 
 // ---- other functions ----
 
-void Installer::OpenTutorialVideo() { sys.ObjDefer()->GetWeb().OpenWebPage(s_tutorialVideoAddress); }
+bool Installer::IsSecureAddress(const wchar_t* address) {
+  static constexpr wchar_t kScheme[] = L"https://";
+  if (!address) return false;
+  for (s32 i = 0; kScheme[i] != 0; ++i)
+    if (address[i] != kScheme[i]) return false;
+  return true;
+}
+
+void Installer::OpenTutorialVideo() {
+  if (!IsSecureAddress(s_tutorialVideoAddress)) return;
+  sys.ObjDefer()->GetWeb().OpenWebPage(s_tutorialVideoAddress);
+}
 
 void Installer::CloseWindow() {
   if (WndGx* window = WndGx::WndM()) window->SetNeedClose(true);

@@ -89,8 +89,11 @@ public:
   static InstallPanel* (*s_makeFixPanel)(const DynamicArray<e_InstallBatchFix>& fixes);
   static InstallPanel* (*s_makeCompletePanel)(InstallBatchProcessor& processor);
 
-  // Setting: the tutorial video (how to install the LightWave menu branches by hand).
+  // Setting: the tutorial video (how to install the LightWave menu branches by hand). A
+  // placeholder on example.com until the video is published; opened only over https://.
   static const wchar_t* s_tutorialVideoAddress;
+  // Whether `address` begins with "https://".
+  static bool IsSecureAddress(const wchar_t* address);
 
   SSlave<UiBox> uiRoot;  // the window's UiRoot; weak
   Container<InstallBatch> batches;

@@ -398,17 +398,28 @@ TEST_F(InstallerTest, DestructionStopsRunningWorkers) {
 TEST_F(InstallerTest, TutorialLinkAndClose) {
   TempDir tmp;
   const std::string record = tmp.path + "/opened";
-  WriteFile(tmp.path + "/xdg-open", "#!/bin/sh\necho \"$1\" > '" + record + ".part' && mv '" + record + ".part' '" +
-                                        record + "'\n");
+  WriteFile(tmp.path + "/xdg-open", "#!/bin/sh\necho \"$1\" >> '" + record + "'\n");  // one line per launch
   chmod((tmp.path + "/xdg-open").c_str(), 0755);
   const std::string path = tmp.path + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
   ScopedEnv env("PATH", path.c_str());
   Installer in{GCell::Detached{}};
+  // The placeholder stays on the reserved documentation domain.
+  EXPECT_EQ(std::wstring(Installer::s_tutorialVideoAddress).rfind(L"https://www.example.com/", 0), 0u);
+  // Only an https:// address is opened: the plain and the odd ones never reach the browser.
+  const wchar_t* const setting = Installer::s_tutorialVideoAddress;
+  for (const wchar_t* refused : {L"http://www.example.com/video", L"HTTPS://www.example.com/video", L"https:/x", L""}) {
+    Installer::s_tutorialVideoAddress = refused;
+    in.Processing(Installer_Fnc(Installer::fnc_TutorialVideo));
+  }
+  Installer::s_tutorialVideoAddress = setting;
   in.Processing(Installer_Fnc(Installer::fnc_TutorialVideo));
+  const std::string opened = U(Installer::s_tutorialVideoAddress) + "\n";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!Exists(record) && std::chrono::steady_clock::now() < deadline)
+  while ((!Exists(record) || ReadFile(record).find(opened) == std::string::npos) &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(ReadFile(record), U(Installer::s_tutorialVideoAddress) + "\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a refused launch, started earlier, has landed too
+  EXPECT_EQ(ReadFile(record), opened);
 
   // Function 10 without a window does nothing; with the window it sets the close flag.
   in.Processing(Installer_Fnc(Installer::fnc_Exit));

@@ -17,6 +17,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
 #include "k_Shared_Class/system/Gates/DragDropGate.h"
 #include "k_Shared_Class/system/WndGx/ClipboardGate.h"
+#include "k_Shared_Class/system/WndGx/OpenGL_platf/GlWndGx.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiButton.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiScroll.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiScrollView.h"
@@ -336,7 +337,7 @@ InstallBatch* PresetsBatch() {
 TEST_F(PanelTest, QuickSettingsRowsFollowTheBatches) {
   const std::wstring title = L"text(L,l,title) Quick install settings:";
   const std::wstring back = L"row[button(F) Back, spacer(F,-1)]";
-  const std::wstring gap = L"spacer(4px,-1)";
+  const std::wstring gap = L"spacer(4px,1)";
   struct Case {
     const char* what;
     std::vector<InstallBatch*> batches;
@@ -347,28 +348,28 @@ TEST_F(PanelTest, QuickSettingsRowsFollowTheBatches) {
        {title, L"button(D) Install into LightWave 2020", gap, gap, L"spacer(F,-1)", back}},
       {"two hosts, one installed (by its menu)",
        {LwBatch(L"LightWave 2019", false, true), C4dBatch(L"Cinema 4D R19", false), PresetsBatch()},
-       {title, L"button(D) Install into all", L"spacer(H,-1)", L"button(D) Reinstall in LightWave 2019",
+       {title, L"button(D) Install into all", L"spacer(H,1)", L"button(D) Reinstall in LightWave 2019",
         L"button(D) Remove from LightWave 2019", gap, gap, L"button(D) Install into Cinema 4D R19", L"spacer(F,-1)",
         back}},
       {"two installed hosts, Cinema 4D first in the list",
        {C4dBatch(L"R20", true), LwBatch(L"LW", true, false), PresetsBatch()},
-       {title, L"button(D) Install into all", L"button(D) Remove from all", L"spacer(H,-1)",
+       {title, L"button(D) Install into all", L"button(D) Remove from all", L"spacer(H,1)",
         L"button(D) Reinstall in LW", L"button(D) Remove from LW", gap, gap, L"button(D) Reinstall in R20",
         L"button(D) Remove from R20", L"spacer(F,-1)", back}},
       {"a host without transfers counts but has no row",
        {LwBatch(L"LW empty", false, false, 0), C4dBatch(L"R21", false), PresetsBatch()},
-       {title, L"button(D) Install into all", L"spacer(H,-1)", gap, gap, L"button(D) Install into R21",
+       {title, L"button(D) Install into all", L"spacer(H,1)", gap, gap, L"button(D) Install into R21",
         L"spacer(F,-1)", back}},
       {"four hosts and the presets: no scroll view",
        {LwBatch(L"A", false, false), LwBatch(L"B", false, false), C4dBatch(L"C", false), C4dBatch(L"D", false),
         PresetsBatch()},
-       {title, L"button(D) Install into all", L"spacer(H,-1)", L"button(D) Install into A",
+       {title, L"button(D) Install into all", L"spacer(H,1)", L"button(D) Install into A",
         L"button(D) Install into B", gap, gap, L"button(D) Install into C", L"button(D) Install into D",
         L"spacer(F,-1)", back}},
       {"five hosts and the presets: the rows scroll",
        {LwBatch(L"A", false, false), LwBatch(L"B", false, false), C4dBatch(L"C", false), C4dBatch(L"D", false),
         C4dBatch(L"E", false), PresetsBatch()},
-       {title, L"button(D) Install into all", L"spacer(H,-1)", L"scroll(F)", back}},
+       {title, L"button(D) Install into all", L"spacer(H,1)", L"scroll(F)", back}},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -377,6 +378,82 @@ TEST_F(PanelTest, QuickSettingsRowsFollowTheBatches) {
     Show(new InstallPanel2_QuickSettings());
     EXPECT_EQ(DescribeChildren(Content()), c.want);
   }
+}
+
+// The spacers keep the sizes the panel gives them: half a line under the buttons for all
+// hosts, 4 + 4 px between the LightWave and the Cinema 4D rows (a leaf would be a unit high).
+TEST_F(PanelTest, QuickSettingsRowsStandAtTheirPlaces) {
+  installer->batches.Move(LwBatch(L"LW A", false, false));
+  installer->batches.Move(LwBatch(L"LW B", false, false));
+  installer->batches.Move(C4dBatch(L"C4D", false));
+  installer->batches.Move(PresetsBatch());
+  Show(new InstallPanel2_QuickSettings());
+  LayOut();
+  const float top = Content()->Box().maxY;
+  struct Row {
+    const wchar_t* button;
+    float fromTop;  // of the button's top edge below the content's top
+  } rows[] = {
+      {L"Install into all", 20},       // under the one-line title
+      {L"Install into LW A", 70},      // 40 px button, 10 px spacer
+      {L"Install into LW B", 110},
+      {L"Install into C4D", 158},      // two 4 px spacers
+  };
+  for (const Row& r : rows) {
+    UiButton* b = Button(r.button);
+    ASSERT_TRUE(b);
+    EXPECT_FLOAT_EQ(top - b->Box().maxY, r.fromTop) << std::string(r.button, r.button + wcslen(r.button));
+    EXPECT_FLOAT_EQ(b->Box().maxY - b->Box().minY, 40);
+  }
+
+  // The leaf minimum still holds for leaves: the scroll bar of many rows is a unit wide.
+  installer->batches.Move(C4dBatch(L"C4D 2", false));
+  installer->batches.Move(C4dBatch(L"C4D 3", false));
+  Show(new InstallPanel2_QuickSettings());
+  LayOut();
+  UiScroll* bar = FindControl<UiScroll>(installer->uiRoot.Get(), L"");
+  ASSERT_TRUE(bar);
+  EXPECT_FLOAT_EQ(bar->Box().maxX - bar->Box().minX, UiBox::Unit());
+}
+
+// Double-clicking "Back" on quick settings: the first click shows the welcome panel, whose
+// "Exit" stands where "Back" was; the second press and its release must not quit.
+TEST_F(PanelTest, DoubleClickDoesNotReachIntoTheNextPanel) {
+  installer->batches.Move(PresetsBatch());
+  installer->CreatePanelQuickSettings();
+  GlWndGx* glw = static_cast<GlWndGx*>(wnd);
+  auto pass = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      wnd->Frame();
+      installer->Frame();
+    }
+  };
+  pass(4);
+  UiButton* back = Button(L"Back");
+  ASSERT_TRUE(back);
+  const FltBox2 b = back->Box();
+  const double x = (b.minX + b.maxX) / 2, y = 600 - 1 - (b.minY + b.maxY) / 2;  // from the top
+  const double t = WndGx::Seconds();
+  glw->MouseButtonInput(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0, x, y, t);
+  glw->MouseButtonInput(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0, x, y, t + 0.05);
+  pass(4);
+  ASSERT_TRUE(Panel());
+  ASSERT_EQ(Panel()->ShortKey(), InstallPanel0_Welcome::kShortKey);
+  UiButton* exit = Button(L"Exit");
+  ASSERT_TRUE(exit);
+  const FltBox2 e = exit->Box();
+  const float ex = static_cast<float>(x), ey = static_cast<float>(600 - 1 - y);
+  ASSERT_TRUE(e.minX <= ex && ex < e.maxX && e.minY <= ey && ey < e.maxY) << "Exit stands where Back was";
+  glw->MouseButtonInput(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0, x, y, t + 0.15);
+  glw->MouseButtonInput(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0, x, y, t + 0.2);
+  pass(2);
+  EXPECT_FALSE(wnd->GetNeedClose());
+  EXPECT_EQ(Panel()->ShortKey(), InstallPanel0_Welcome::kShortKey);
+  // A third, single click is the user's own: it quits.
+  glw->MouseButtonInput(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0, x, y, t + 0.6);
+  glw->MouseButtonInput(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0, x, y, t + 0.65);
+  pass(1);
+  EXPECT_TRUE(wnd->GetNeedClose());
 }
 
 TEST_F(PanelTest, QuickSettingsButtonsSendTheirFunctionsAndRows) {
@@ -431,8 +508,8 @@ TEST_F(PanelTest, QuickSettingsWithoutHostsNamesTheSupportedHosts) {
     for (const std::string& f : c.folders) std::filesystem::create_directories(std::filesystem::path(folder) / f);
     Show(new InstallPanel2_QuickSettings());
     EXPECT_EQ(DescribeChildren(Content()),
-              (std::vector<std::wstring>{L"spacer(F,-1)", none, L"text(D,c,title) " + c.supports, L"spacer(4px,-1)",
-                                         L"spacer(4px,-1)", L"spacer(F,-1)", L"row[button(F) Back, spacer(F,-1)]"}));
+              (std::vector<std::wstring>{L"spacer(F,-1)", none, L"text(D,c,title) " + c.supports, L"spacer(4px,1)",
+                                         L"spacer(4px,1)", L"spacer(F,-1)", L"row[button(F) Back, spacer(F,-1)]"}));
   }
 }
 
@@ -526,13 +603,47 @@ TEST_F(ReportPanelTest, SummaryShowsErrorsWarningsAndWhatIsLeftToDo) {
     finished.closeHosts = c.closeHosts;
     finished.menuManual = c.menuManual;
     ShowReport();
-    EXPECT_EQ(DescribeChildren(Content()), c.want);
+    // The summary scrolls above the bottom row.
+    EXPECT_EQ(DescribeChildren(Content()), (std::vector<std::wstring>{L"scroll(F)", row}));
+    UiScrollView* view = FindControl<UiScrollView>(installer->uiRoot.Get(), L"");
+    ASSERT_TRUE(view && view->Content());
+    ASSERT_EQ(c.want.back(), row);
+    EXPECT_EQ(DescribeChildren(view->Content()), std::vector<std::wstring>(c.want.begin(), c.want.end() - 1));
   }
   // The last case's tutorial button.
   ASSERT_TRUE(Button(video));
   EXPECT_EQ(WhatSends(*Button(video), installer).function, Installer::fnc_TutorialVideo);
   EXPECT_TRUE(WhatSends(*Button(video), installer).toTarget);
   EXPECT_EQ(InstallPanel5_InstallationComplete::Create(), nullptr);
+}
+
+// 27 warnings do not fit beside the banner: "Exit" stays in the window and the summary
+// scrolls to its last message.
+TEST_F(ReportPanelTest, LongSummaryKeepsExitInTheWindow) {
+  for (int i = 0; i < 27; ++i)
+    finished.AddWarningMessage(DynamicString<wchar_t>((L"Cannot write: /dest/file" + std::to_wstring(i)).c_str()));
+  finished.menuManual = true;
+  ShowReport();
+  LayOut(6);
+  UiButton* exit = Button(L"Exit");
+  ASSERT_TRUE(exit);
+  EXPECT_GE(exit->Box().minY, 0.0f);
+  EXPECT_LE(exit->Box().maxY, 600.0f);
+  UiScrollView* view = FindControl<UiScrollView>(installer->uiRoot.Get(), L"");
+  ASSERT_TRUE(view);
+  const FltBox2 seen = view->Box();
+  EXPECT_GE(seen.minY, exit->Box().maxY);
+  EXPECT_LE(seen.maxY, 600.0f);
+  // Every message can be reached: scrolled to the end, the last one lies inside the view.
+  view->ProcessSetPos(FltParamCell::kLargest);
+  LayOut(2);
+  UiText* last = FindControl<UiText>(installer->uiRoot.Get(), L"Cannot write: /dest/file26");
+  ASSERT_TRUE(last);
+  EXPECT_GE(last->Box().minY, seen.minY);
+  EXPECT_LE(last->Box().maxY, seen.maxY);
+  UiButton* video = Button(Installer::s_tutorialVideoAddress);
+  ASSERT_TRUE(video);
+  EXPECT_GE(video->Box().minY, seen.minY);
 }
 
 TEST_F(ReportPanelTest, SwitchShowsTheReportScrolledToItsEndAndBack) {

@@ -183,6 +183,39 @@ TEST_F(ClipboardTest, GatedCellsAreNeverMadeFromTheClipboard) {
   EXPECT_EQ(GCell::s_gcelltable.entries, gatedCells);
 }
 
+// A pasted hierarchical cell belongs to the paste's master: it goes with the master. A refused
+// one (its import fails) is deleted at once; the sanitizer build's leak check sees both.
+TEST_F(ClipboardTest, PastedHierarchicalCellsBelongToTheMaster) {
+  UiBox box(ec_LayHV(0), e_UiBoxSize(e_UiBoxSize::Line));
+  box.BoxTitle().SetString(L"copied");
+  ASSERT_TRUE(gate->Open(e_RW_Write));
+  ASSERT_TRUE(gate->WriteCell(box));
+  SSlave<Cell> watch;
+  {
+    SMaster<Cell> back = Paste();
+    ASSERT_NE(back.Get(), nullptr);
+    ASSERT_EQ(back.Get()->ShortKey(), UiBox::kShortKey);
+    EXPECT_EQ(static_cast<UiBox*>(back.Get())->BoxTitle(), DynamicString<wchar_t>(L"copied"));
+    watch = back.Get();
+  }
+  EXPECT_EQ(watch.Get(), nullptr);  // deleted with its master
+
+  // A stream of a hierarchical class whose data does not import: the text is pasted instead.
+  Container<Chunk> chunks;
+  Chunk* chunk = new Chunk(UiBox::kShortKey, 5.5, 0, 0);
+  chunks.Move(chunk, 1);
+  MemBlockWriter(chunk->data).AddRaw("\x05\x00\x00\x00\x01", 5);
+  ASSERT_TRUE(gate->Open(e_RW_Write));
+  ASSERT_TRUE(gate->SaveChunks(chunks));
+  const std::string text = Clipboard();
+  SMaster<Cell> refused = Paste();
+  ASSERT_NE(refused.Get(), nullptr);
+  ASSERT_EQ(refused.Get()->ShortKey(), StringCell::kShortKey);
+  DynamicString<char> utf8;
+  UCS2_to_UTF8(static_cast<StringCell*>(refused.Get())->value, utf8);
+  EXPECT_EQ(std::string(utf8.count > 0 ? utf8.data : ""), text);
+}
+
 TEST_F(ClipboardTest, ModesAreKeptApart) {
   u8 byte = 7;
   EXPECT_FALSE(gate->Write(&byte, 1));

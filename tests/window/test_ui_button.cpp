@@ -180,6 +180,62 @@ TEST_F(UiButtonTest, PlainButtonPressAndRelease) {
   }
 }
 
+// A collapsed box hides its buttons: clicking their places runs nothing.
+TEST_F(UiButtonTest, ButtonsInACollapsedBoxAreInert) {
+  root->SetBox(Rect(0, 0, 200, 200));
+  UiBox* holder = AddChild(*root, new UiBox(ec_LayHV(1), e_UiBoxSize(e_UiBoxSize::Flexible)));
+  holder->SetBox(Rect(0, 100, 100, 200));
+  UiButton* hidden = AddChild(*holder, new UiButton(L"Hidden", e_UiBoxSize::Line, fc_UiButtMode(0),
+                                                    ec_LRC(LRC_Centre), ec_DUC(DUC_Centre)));
+  hidden->SetBox(Rect(10, 110, 30, 130));
+  PingAct p;
+  p.value = 5;
+  for (s32 tag : {UiButton::kTagButtonDown, UiButton::kTagButtonUp}) {
+    ASSERT_TRUE(hidden->Script(tag).AddItem(p));
+    ASSERT_TRUE(hidden->TagP(tag)->SynapserM().Link(target));
+  }
+  holder->Visible() = ec_UiBoxVisibility::kCollapsed;
+  for (s32 type : {T::Move, T::LeftDown, T::LeftUp, T::DoubleClick, T::LeftUp})
+    root->ProcessWndEvent(Ev(type, 15, 115));
+  EXPECT_TRUE(target.got.empty());
+  EXPECT_EQ(hidden->state, UiButton::kIdle);
+  // Shown again, the same clicks reach it.
+  holder->Visible() = ec_UiBoxVisibility::kVisible;
+  for (s32 type : {T::LeftDown, T::LeftUp}) root->ProcessWndEvent(Ev(type, 15, 115));
+  EXPECT_EQ(target.got, (std::vector<int>{5, 5}));
+}
+
+// A button made after the first press of a double click (the panel switch that press caused)
+// ignores the second press and its release; one that saw the first press takes both.
+TEST_F(UiButtonTest, ButtonMadeAfterTheFirstPressIgnoresTheDoubleClick) {
+  Wire(UiButton::kTagButtonDown, 1);
+  Wire(UiButton::kTagButtonUp, 2);
+  root->SetBox(Rect(0, 0, 200, 200));
+  root->ProcessWndEvent(Ev(T::LeftDown, 15, 15));
+  root->ProcessWndEvent(Ev(T::LeftUp, 15, 15));
+  EXPECT_EQ(target.got, (std::vector<int>{1, 2}));
+
+  Target late;
+  UiButton* made = AddChild(*root, new UiButton(L"New", e_UiBoxSize::Line, fc_UiButtMode(0), ec_LRC(LRC_Centre),
+                                                ec_DUC(DUC_Centre)));
+  made->SetBox(Rect(10, 40, 30, 60));
+  PingAct p;
+  p.value = 7;
+  for (s32 tag : {UiButton::kTagButtonDown, UiButton::kTagButtonUp}) {
+    ASSERT_TRUE(made->Script(tag).AddItem(p));
+    ASSERT_TRUE(made->TagP(tag)->SynapserM().Link(late));
+  }
+  for (s32 type : {T::DoubleClick, T::LeftUp}) root->ProcessWndEvent(Ev(type, 15, 45));
+  EXPECT_TRUE(late.got.empty());
+  EXPECT_NE(made->state, UiButton::kHeld);
+  // The old button, there for the first press, takes a double click on its place.
+  for (s32 type : {T::DoubleClick, T::LeftUp}) root->ProcessWndEvent(Ev(type, 15, 15));
+  EXPECT_EQ(target.got, (std::vector<int>{1, 2, 1, 2}));
+  // The next single press reaches the new button as usual.
+  for (s32 type : {T::LeftDown, T::LeftUp}) root->ProcessWndEvent(Ev(type, 15, 45));
+  EXPECT_EQ(late.got, (std::vector<int>{7, 7}));
+}
+
 TEST_F(UiButtonTest, ScriptsWithoutLinksOrProductDoNothing) {
   // A script but no link; a link but an empty script.
   PingAct p;

@@ -6,9 +6,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
@@ -19,9 +22,12 @@
 #include "k_Shared_Class/system/Gates/HddGate.h"
 #include "k_Shared_Class/system/SysIO.h"
 #include "k_Shared_Class/system/WndGx/OpenGL_platf/GlWndGx.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiButton.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiScrollView.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
 #include "k_Shared_Class/system/WndGx/WndGx.h"
 #include "tests/window/gl_test_context.h"
+#include "tests/window/ui_test_support.h"
 
 namespace {
 using T = e_WndEventType;
@@ -217,13 +223,57 @@ TEST_F(WndGxTest, CallbacksFindTheirWindowByHandle) {
   EXPECT_EQ(wnd->EventsCount(), 0);
 }
 
-TEST_F(WndGxTest, QueueKeepsOnlyTheNewestPartOfABurst) {
-  for (unsigned i = 1; i <= 9; ++i) wnd->CharInput(i);
-  ASSERT_EQ(wnd->EventsCount(), 1);
-  EXPECT_EQ(wnd->EventM(0)->code, 9u);
-  for (unsigned i = 10; i <= 16; ++i) wnd->CharInput(i);
-  EXPECT_EQ(wnd->EventsCount(), 8);
-  EXPECT_EQ(wnd->EventM(8), nullptr);
+// A burst before the next frame: the queue stays bounded by giving up its oldest pointer and
+// drag moves; presses, releases, keys, characters and scrolls all reach the controls.
+TEST_F(WndGxTest, BurstsKeepEveryButtonKeyAndCharacter) {
+  // Press, nine drag moves, release: the press and the drop survive, the newest moves stay.
+  wnd->mouseState = -1;
+  wnd->MouseButtonInput(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0, 10, 10, 1000);
+  for (int i = 1; i <= 9; ++i) wnd->CursorPosInput(10 + i, 10, true, false);
+  wnd->MouseButtonInput(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0, 19, 10, 1000.1);
+  std::vector<s32> kinds = QueuedTypes();
+  ASSERT_LE(kinds.size(), static_cast<size_t>(WndGx::kMaxQueuedEvents));
+  EXPECT_EQ(kinds.front(), T::LeftDown);
+  EXPECT_EQ(kinds[1], T::LeftDragStart);
+  EXPECT_EQ(kinds.back(), T::LeftDrop);
+  EXPECT_EQ(wnd->EventM(wnd->EventsCount() - 2)->x, 19.0f);  // the last move is kept
+  wnd->ResetEvents();
+
+  // Typing "abc" within one frame: three key downs, characters and key ups, in order.
+  for (char c : std::string("abc")) {
+    wnd->KeyInput(GLFW_KEY_A + (c - 'a'), 38 + (c - 'a'), GLFW_PRESS, 0);
+    wnd->CharInput(static_cast<unsigned>(c));
+    wnd->KeyInput(GLFW_KEY_A + (c - 'a'), 38 + (c - 'a'), GLFW_RELEASE, 0);
+  }
+  kinds = QueuedTypes();
+  ASSERT_EQ(kinds.size(), 9u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(kinds[3 * i], T::KeyDown);
+    EXPECT_EQ(kinds[3 * i + 1], T::Char);
+    EXPECT_EQ(wnd->EventM(3 * i + 1)->code, static_cast<unsigned>('a' + i));
+    EXPECT_EQ(kinds[3 * i + 2], T::KeyUp);
+  }
+  wnd->ResetEvents();
+
+  // Moves between scrolls and clicks: the moves give way, the rest stays in order.
+  wnd->mouseState = -1;
+  for (int i = 0; i < 12; ++i) {
+    wnd->CursorPosInput(100 + i, 100, false, false);
+    if (i % 4 == 0) wnd->ScrollInput(0, -1, 100 + i, 100);
+  }
+  wnd->MouseButtonInput(GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, 0, 111, 100, 2000);
+  kinds = QueuedTypes();
+  EXPECT_EQ(kinds.size(), static_cast<size_t>(WndGx::kMaxQueuedEvents));
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), T::Scroll), 3);
+  EXPECT_EQ(kinds.back(), T::RightDown);
+  EXPECT_EQ(wnd->EventM(wnd->EventsCount() - 2)->x, 111.0f);
+  wnd->ResetEvents();
+
+  // Moves alone: only the newest eight are held.
+  for (int i = 1; i <= 20; ++i) wnd->CursorPosInput(i, 10, false, false);
+  ASSERT_EQ(wnd->EventsCount(), WndGx::kMaxQueuedEvents);
+  EXPECT_EQ(wnd->EventM(0)->x, 13.0f);
+  EXPECT_EQ(wnd->EventM(7)->x, 20.0f);
 }
 
 TEST_F(WndGxTest, FrameHandsOutEventsAndLaysOutOnlyWhenDirty) {
@@ -252,6 +302,80 @@ TEST_F(WndGxTest, FrameHandsOutEventsAndLaysOutOnlyWhenDirty) {
   EXPECT_TRUE(wnd->IsDirty());
   wnd->Frame();
   EXPECT_EQ(root->Box().maxX, 800.0f);
+  EXPECT_FALSE(wnd->IsDirty());
+}
+
+// An idle window draws nothing: the pointer resting on a hover-repeat arrow at the end of its
+// range moves nothing, and an arrow that the content no longer needs (collapsed) leaves the
+// root's timer instead of pressing on every frame.
+TEST_F(WndGxTest, IdleWindowStopsRedrawing) {
+  UiRoot* root = wnd->UiRootM();
+  Cell::RegisterClass<CountingBox>();
+  // Refreshed in every frame that lays out and draws anything below it.
+  CountingBox* frame = AddChild(*root, new CountingBox(ec_LayHV(1), e_UiBoxSize(e_UiBoxSize::Flexible)));
+  UiBox* content = new UiBox(ec_LayHV(1), e_UiBoxSize(e_UiBoxSize::Flexible));
+  UiBox* tall = new UiBox(ec_LayHV(-1), e_UiBoxSize::Fixed(1000));
+  content->ConnectAdd(tall);
+  UiScrollView* view = UiScrollView::CreateWithControls(e_UiBoxSize(e_UiBoxSize::Flexible), frame, content);
+  ASSERT_TRUE(view && content->ParentHCell() == view);
+  UiBox* inner = UiBox::AsBox(view->parent.Get());
+  UiButton* down = static_cast<UiButton*>(inner->children.items[2]);
+  // Frames at about 60 a second for `seconds`; the number of them that had to draw.
+  auto run = [&](double seconds) {
+    const int before = frame->refreshes;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      wnd->Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    return frame->refreshes - before;
+  };
+  run(0.1);
+  ASSERT_EQ(down->CalculateVisibility().value, ec_UiBoxVisibility::kVisible);
+  const FltBox2 arrow = down->Box();
+  // The pointer rests on "[ down ]" (window-system y counts from the top).
+  wnd->CursorPosInput((arrow.minX + arrow.maxX) / 2, 600 - 1 - (arrow.minY + arrow.maxY) / 2, false, false);
+  EXPECT_GT(run(0.8), 10);  // scrolling down to the end, and the bar's fade
+  const float end = view->ViewOffsetY();
+  EXPECT_GT(end, 0.0f);
+  EXPECT_EQ(run(0.5), 0) << "resting at the end of the range";
+  EXPECT_EQ(view->ViewOffsetY(), end);
+
+  // The content now fits: both arrows collapse, the pointer still on the lower one.
+  tall->Layout().IniFixed(10);
+  tall->DirtyBox();
+  run(0.7);
+  EXPECT_EQ(down->CalculateVisibility().value, ec_UiBoxVisibility::kCollapsed);
+  SSlave<Cell> arrowRef(static_cast<Cell*>(down));
+  EXPECT_FALSE(root->timer.Find(arrowRef));
+  EXPECT_EQ(run(0.5), 0) << "a collapsed arrow under the pointer";
+  EXPECT_EQ(view->ViewOffsetY(), 0.0f);
+}
+
+// Without backing store a covered part of the window loses its picture: uncovering it marks
+// the window, so the next frame draws it again.
+TEST_F(WndGxTest, UncoveredWindowIsDrawnAgain) {
+  wnd->Frame();
+  ASSERT_FALSE(wnd->IsDirty());
+  glfwDefaultWindowHints();
+  glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+  GLFWwindow* cover = glfwCreateWindow(300, 200, "cover", nullptr, nullptr);
+  glfwDefaultWindowHints();
+  ASSERT_NE(cover, nullptr);
+  glfwSetWindowPos(cover, 150, 150);
+  auto poll = [&](bool untilDirty) {
+    for (int i = 0; i < 100 && !(untilDirty && wnd->IsDirty()); ++i) {
+      glfwPollEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  poll(false);
+  wnd->Frame();
+  ASSERT_FALSE(wnd->IsDirty());
+  glfwDestroyWindow(cover);  // uncovers part of the window
+  poll(true);
+  EXPECT_TRUE(wnd->IsDirty());
+  wnd->Frame();
   EXPECT_FALSE(wnd->IsDirty());
 }
 

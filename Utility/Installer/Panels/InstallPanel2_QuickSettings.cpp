@@ -90,7 +90,8 @@ void InstallPanel2_QuickSettings::Build(UiBox& content) {
   if (installed >= 2)
     if (UiButton* b = PanelButton(&content, L"Remove from all", doubleLine))
       SetButtonAction(*b, Installer_Fnc(Installer::fnc_QuickRemoveFromAll), target);
-  if (hosts >= 2) PanelSpacer(&content, -1, e_UiBoxSize(e_UiBoxSize::HalfLine));
+  // The spacers are empty boxes, not leaves: their given sizes stand (a leaf is at least a unit).
+  if (hosts >= 2) PanelSpacer(&content, 1, e_UiBoxSize(e_UiBoxSize::HalfLine));
 
   const bool direct = batches.count < kScrollFrom;
   UiBox* rows = &content;
@@ -103,7 +104,7 @@ void InstallPanel2_QuickSettings::Build(UiBox& content) {
     }
   }
   for (int kind = 0; kind <= 2; ++kind) {
-    if (kind > 0) PanelSpacer(rows, -1, e_UiBoxSize::Fixed(4));
+    if (kind > 0) PanelSpacer(rows, 1, e_UiBoxSize::Fixed(4));
     for (s32 i = 0; i < batches.count; ++i) {
       const InstallBatch* batch = batches.items[i];
       if (!batch || batch->Type() != kind || batch->transfers.count == 0) continue;

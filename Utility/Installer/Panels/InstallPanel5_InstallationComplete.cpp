@@ -32,10 +32,17 @@ void InstallPanel5_InstallationComplete::Refresh() {
     SSlave<UiBox> contentRef = CreateDefaultPanelLayoutSL();
     if (UiBox* content = contentRef.Get()) {
       const wchar_t* title = processor.errors.count > 0 ? L"Installation failed!" : L"Install complete!";
-      if (showReport)
+      if (showReport) {
         BuildReport(*content, title);
-      else
-        BuildSummary(*content, title);
+      } else {
+        // However many messages there are, they scroll and the bottom row stays in the window.
+        UiBox* summary = new UiBox(ec_LayHV(1), e_UiBoxSize(e_UiBoxSize::Flexible));
+        UiScrollView::CreateWithControls(e_UiBoxSize(e_UiBoxSize::Flexible), content, summary);
+        if (summary->ParentHCell())
+          BuildSummary(*summary, title);
+        else
+          delete summary;
+      }
 
       const e_UiBoxSize flexible(e_UiBoxSize::Flexible);
       UiBox* row = PanelRow(content);

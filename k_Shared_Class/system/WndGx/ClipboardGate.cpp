@@ -106,13 +106,15 @@ bool ClipboardGate::ReadCell(SMaster<Cell>& out) {
     const Chunk& first = *chunks.items[0];
     // A gated cell would enter the table of gated cells, or open a window, when made.
     if (!IsInherited(first.key, GCell::kShortKey)) {
-      SMaster<Cell> made(Cell::CreateFromKey(first.key));
-      if (made.Get()) {
+      // Ours until handed over: a self-mastered (hierarchical) cell is deleted by no master
+      // of its own, so the caller's master takes it over.
+      if (Cell* made = Cell::CreateFromKey(first.key)) {
         MemBlockReader data(first.data);
-        if (made.Get()->Import(data, first.VersionValue(), nullptr)) {
-          out = std::move(made);
+        if (made->Import(data, first.VersionValue(), nullptr)) {
+          out = SMaster<Cell>::TakeOver(made);
           return true;
         }
+        delete made;
       }
     }
   }
@@ -120,6 +122,6 @@ bool ClipboardGate::ReadCell(SMaster<Cell>& out) {
   if (!Open(e_RW_Read)) return false;
   StringCell* string = new StringCell();
   UTF8_to_UCS2(text, string->value);
-  out = SMaster<Cell>(string);
+  out = SMaster<Cell>::TakeOver(string);
   return true;
 }

@@ -72,7 +72,8 @@ public:
   // Open for reading: the first chunk of the buffer's chunk stream, created through the
   // registry and imported. Otherwise (no stream, no chunk, a gated cell's class, a failed
   // import) the gate is closed and opened again, and `cell` holds a new StringCell with the
-  // clipboard text; false only when that opening fails.
+  // clipboard text; false only when that opening fails. `cell` owns what it holds (a pasted
+  // hierarchical cell too); a cell whose import failed is deleted here.
   bool ReadCell(SMaster<Cell>& cell);
 
 private:

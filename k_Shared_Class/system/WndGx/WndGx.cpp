@@ -30,7 +30,8 @@ void SendFrameTime(UiRoot& root) {
   SMaster<Cell> action(Cell::CreateFromKey(kTimeDeltaActKey, FloatCell::kShortKey));
   if (!action.Get()) return;
   static_cast<FloatCell*>(action.Get())->value = root.timer.frameTime;
-  root.timer.ProcessAction(*action.Get());
+  root.DropHiddenTimerLinks();
+  if (root.timer.links.count > 0) root.timer.ProcessAction(*action.Get());
 }
 }  // namespace
 
@@ -164,9 +165,24 @@ SSlave<GCell> WndGx::CreateWindowFromFile(const DynamicString<wchar_t>& path) {
   return entry ? SSlave<GCell>(entry->second.object) : SSlave<GCell>();
 }
 
+bool WndGx::IsMergeable(s32 type) {
+  return type == e_WndEventType::Move || type == e_WndEventType::LeftDrag || type == e_WndEventType::RightDrag;
+}
+
 void WndGx::MoveEvent(WndEvent* event, int /*unused*/) {
   LockEvents();
-  if (events.count >= kMaxQueuedEvents) ResetEvents();
+  // A full queue gives up its oldest pointer move: a later one carries a newer position.
+  // Presses, releases, keys, characters and scrolls stay.
+  if (events.count >= kMaxQueuedEvents) {
+    for (s32 i = 0; i < events.count; ++i) {
+      if (events.items[i] && IsMergeable(events.items[i]->type)) {
+        events.Delete(i);
+        break;
+      }
+    }
+  }
+  // Past the hard limit (input nobody takes out) the oldest events go, whatever they are.
+  while (events.count >= kMaxHeldEvents) events.Delete(0);
   events.Move(event, 16);
   UnlockEvents();
 }

@@ -6,8 +6,10 @@
 //   WndGx_CreateNew_Msg  message carried by a drag that opens a new window process on a drop
 //   GxInit, GxDone       start and end of the window system
 //
-// The event queue OWNS its events; it holds at most kMaxQueuedEvents (a fuller queue is
-// emptied before the next event goes in) and grows 16 slots at a time. The window's only child
+// The event queue OWNS its events and grows 16 slots at a time. Once it holds kMaxQueuedEvents,
+// each new event first removes the oldest pointer move or drag move (its position is superseded
+// by the later ones); presses, releases, keys, characters and scrolls are never dropped, up to
+// the hard limit kMaxHeldEvents of a queue that no frame empties. The window's only child
 // is its UiRoot. The application's window is registered in the table of gated cells under the
 // file gate key "window.vorna"; the registry's factory makes detached windows. Main thread
 // only; the window-list lock is taken before a window's event lock, never the other way round.
@@ -30,6 +32,9 @@ class WndGx : public GCell {
 
 public:
   static constexpr s32 kMaxQueuedEvents = 8;
+  static constexpr s32 kMaxHeldEvents = 1024;
+  // The message shown when no system window with OpenGL 3.2 can be made.
+  static constexpr const wchar_t* kNoWindowMessage = L"Cannot create window! OpenGL 3.2 is required!";
   // File name of the key under which the application's window is registered.
   static constexpr const wchar_t* kWindowKeyName = L"window.vorna";
 
@@ -92,8 +97,10 @@ public:
   // the cell then registered under the file's key.
   static SSlave<GCell> CreateWindowFromFile(const DynamicString<wchar_t>& path);
 
-  // Queues `event` and takes it over.
+  // Queues `event` and takes it over; a full queue first drops its oldest mergeable move.
   void MoveEvent(WndEvent* event, int unused);
+  // Pointer moves and drag moves (not drag starts): a later one supersedes them.
+  static bool IsMergeable(s32 type);
   void LockEvents() { eventMutex._Lock(); }
   void UnlockEvents() { eventMutex.Unlock(); }
   void ResetEvents() { events.Reset(); }

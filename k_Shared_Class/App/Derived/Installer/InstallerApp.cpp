@@ -2,6 +2,7 @@
 
 #include "k_Shared_Class/system/Gates/DragDropGate.h"
 #include "k_Shared_Class/system/Language/LanguageTable.h"
+#include "k_Shared_Class/PlatfLinux/WSysIO.h"
 #include "k_Shared_Class/system/WndGx/ClipboardGate.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiOptions.h"
 #include "k_Shared_Class/system/WndGx/WndGx.h"
@@ -12,7 +13,12 @@ void InstallerApp::AllocClipboardGate() { new GCell(ClipboardGateKey()); }
 void InstallerApp::AllocDragDropGate() { new GCell(DragDropGateKey()); }
 
 SSlave<GCell> InstallerApp::Ini() {
-  GxInit();
+  if (!GxInit()) {
+    // No window system at all (no display): nothing more of it may be asked for.
+    sys.ObjDefer()->MessageError(L"", WndGx::kNoWindowMessage);
+    GxDone();
+    return SSlave<GCell>();
+  }
   ui_options.Alloc();
   const DynamicString<wchar_t> title = AppTitle();
   SSlave<GCell> window = WndGx::CreateEmptyWindow(title.count > 0 ? title.data : L"", Vec2<int>(kWindowX, kWindowY),
@@ -21,6 +27,8 @@ SSlave<GCell> InstallerApp::Ini() {
     AllocClipboardGate();
     AllocDragDropGate();
     new Installer();  // after the window: it takes the window's UiRoot
+  } else {
+    GxDone();
   }
   return window;
 }

@@ -12,6 +12,14 @@
 #include "k_Shared_Class/PlatfLinux/WSysIO.h"
 #include "k_Shared_Class/system/WndGx/Draw/FontGx.h"
 
+// Last: Xlib's macros must not meet the headers above. The two native accessors of GLFW's
+// X11 window (their header would pull in extension headers that are not needed here).
+#include <X11/Xlib.h>
+extern "C" {
+Display* glfwGetX11Display(void);
+Window glfwGetX11Window(GLFWwindow* window);
+}
+
 DynamicArray<GlWndGx*> GlWndGx::s_windows;
 Mutex GlWndGx::s_windows_mutex;
 
@@ -47,6 +55,28 @@ bool GlfwKeyState(e_Key key) {
   }
   GlWndGx::UnlockWindows();
   return down;
+}
+}  // namespace
+
+namespace {
+// X errors about a system window that another program destroyed are expected while it is
+// closed down; every other error goes to the handler that was there before.
+XErrorHandler g_previousXErrors = nullptr;
+bool g_windowLost = false;
+
+int XErrorFilter(Display* display, XErrorEvent* error) {
+  if (g_windowLost) return 0;
+  // A request about one of our system windows failed: another program destroyed it, and the
+  // notice is still on its way to the watching connection.
+  for (s32 i = 0; i < GlWndGx::s_windows.count; ++i) {
+    GlWndGx* window = GlWndGx::s_windows.data[i];
+    if (window->watchedWindow != 0 && window->watchedWindow == error->resourceid) {
+      window->lost = true;
+      g_windowLost = true;
+      return 0;
+    }
+  }
+  return g_previousXErrors ? g_previousXErrors(display, error) : 0;
 }
 }  // namespace
 
@@ -93,7 +123,7 @@ bool GlWndGx::Create(const Vec2<int>& pos, const Vec2<int>& size, bool resizable
 
   handle = glfwCreateWindow(size.x, size.y, "", nullptr, nullptr);
   if (!handle) {
-    sys.ObjDefer()->MessageError(L"", L"Cannot create window! OpenGL 3.2 is required!");
+    sys.ObjDefer()->MessageError(L"", kNoWindowMessage);
     return false;
   }
   SetTitle(text);
@@ -116,9 +146,19 @@ bool GlWndGx::Create(const Vec2<int>& pos, const Vec2<int>& size, bool resizable
   glfwSetCharCallback(handle, &CharCallback);
   glfwSetKeyCallback(handle, &KeyCallback);
   glfwSetWindowSizeCallback(handle, &WindowSizeCallback);
+  glfwSetWindowRefreshCallback(handle, &WindowRefreshCallback);
 
   glfwSetWindowPos(handle, pos.x, pos.y);
   title = text ? text : L"";
+  if (Display* shown = glfwGetX11Display()) {
+    watch = XOpenDisplay(DisplayString(shown));
+    watchedWindow = glfwGetX11Window(handle);
+    if (watch) {
+      XSelectInput(watch, watchedWindow, StructureNotifyMask);
+      XFlush(watch);
+    }
+    if (XErrorHandler previous = XSetErrorHandler(&XErrorFilter); previous != &XErrorFilter) g_previousXErrors = previous;
+  }
   return true;
 }
 
@@ -141,12 +181,25 @@ void GlWndGx::Destroy() {
   glfwSetCharCallback(handle, nullptr);
   glfwSetKeyCallback(handle, nullptr);
   glfwSetWindowSizeCallback(handle, nullptr);
+  glfwSetWindowRefreshCallback(handle, nullptr);
   glfwDestroyWindow(handle);
   handle = nullptr;
+  if (watch) XCloseDisplay(watch);
+  watch = nullptr;
+}
+
+bool GlWndGx::IsLost() {
+  while (!lost && watch && XPending(watch) > 0) {
+    XEvent event;
+    XNextEvent(watch, &event);
+    if (event.type == DestroyNotify && event.xdestroywindow.window == watchedWindow) lost = true;
+  }
+  if (lost) g_windowLost = true;
+  return lost;
 }
 
 void GlWndGx::SwapBuffers() {
-  if (handle) glfwSwapBuffers(handle);
+  if (handle && !lost) glfwSwapBuffers(handle);
 }
 
 void GlWndGx::SetSize(int w, int h) {
@@ -211,13 +264,15 @@ void GlWndGx::SetCursorText(const DynamicString<wchar_t>& text, const FontGx& fo
 }
 
 void GlWndGx::MakeCurrent() {
-  if (handle) glfwMakeContextCurrent(handle);
+  if (handle && glfwGetCurrentContext() != handle) glfwMakeContextCurrent(handle);  // every frame asks
 }
 
 void GlWndGx::ReleaseCurrent() { glfwMakeContextCurrent(nullptr); }
 
 void GlWndGx::ProcessSystemEvents() {
-  if (handle) glfwPollEvents();
+  if (!handle) return;
+  glfwPollEvents();
+  if (IsLost()) glfwSetWindowShouldClose(handle, GLFW_TRUE);
 }
 
 void GlWndGx::WriteClipboard(DynamicString<char>& utf8) {
@@ -232,7 +287,7 @@ void GlWndGx::ReadClipboard(DynamicString<char>& utf8) {
     utf8.count = 0;
 }
 
-bool GlWndGx::GetNeedClose() const { return handle && glfwWindowShouldClose(handle) == GLFW_TRUE; }
+bool GlWndGx::GetNeedClose() const { return handle && (lost || glfwWindowShouldClose(handle) == GLFW_TRUE); }
 
 void GlWndGx::SetNeedClose(bool close) {
   if (handle) glfwSetWindowShouldClose(handle, close ? GLFW_TRUE : GLFW_FALSE);
@@ -428,5 +483,11 @@ void GlWndGx::KeyCallback(GLFWwindow* h, int key, int scancode, int action, int 
 void GlWndGx::WindowSizeCallback(GLFWwindow* h, int /*w*/, int /*h*/) {
   LockWindows();
   if (GlWndGx* window = FindWindow(h)) window->SizeChanged();
+  UnlockWindows();
+}
+
+void GlWndGx::WindowRefreshCallback(GLFWwindow* h) {
+  LockWindows();
+  if (GlWndGx* window = FindWindow(h)) window->Dirty();  // uncovered: the next frame draws again
   UnlockWindows();
 }

@@ -12,6 +12,7 @@
 
 struct GLFWwindow;
 struct GLFWcursor;
+struct _XDisplay;
 
 class GlWndGx : public WndGx {
 public:
@@ -28,6 +29,11 @@ public:
   GLFWcursor* cursorSizingHorizontal = nullptr;  // system's standard arrow
   GLFWcursor* cursorSizingVertical = nullptr;
   GLFWcursor* cursorText = nullptr;
+  // A connection of our own that watches the system window's structure: GLFW drops the
+  // notice of a window that another program destroys. Null when it cannot be opened.
+  _XDisplay* watch = nullptr;
+  unsigned long watchedWindow = 0;
+  bool lost = false;  // the system window was destroyed by another program
 
   explicit GlWndGx(const GateKey& key);
   GlWndGx(const GateKey& key, Detached);
@@ -61,6 +67,9 @@ public:
   void GetFramebufferSize(int& w, int& h) const override;
 
   GLFWwindow* GetHandle() const { return handle; }
+  // Whether another program destroyed the system window: then the window asks to close, and
+  // nothing of it is drawn or asked any more.
+  bool IsLost();
   // The title as the window system gets it: at most 511 characters up to the first zero,
   // each above 127 replaced by '?'.
   static DynamicString<char> NarrowTitle(const wchar_t* title);
@@ -92,6 +101,8 @@ public:
   static void CharCallback(GLFWwindow* handle, unsigned code);
   static void KeyCallback(GLFWwindow* handle, int key, int scancode, int action, int mods);
   static void WindowSizeCallback(GLFWwindow* handle, int w, int h);
+  // The window system lost the picture (a covered part uncovered): the window is marked dirty.
+  static void WindowRefreshCallback(GLFWwindow* handle);
 
 private:
   // A new event at (x, flipped y), floored.

@@ -182,6 +182,26 @@ bool UiBox::HasTitle() const {
 
 ec_UiBoxVisibility UiBox::CalculateVisibility() const { return ec_UiBoxVisibility(Visible()); }
 
+bool UiBox::IsShown() const {
+  if (!Box().valid) return false;
+  for (const UiBox* b = this; b; b = AsBox(b->parent.Get()))
+    if (b->CalculateVisibility().value == ec_UiBoxVisibility::kCollapsed) return false;
+  return true;
+}
+
+void UiBox::LinkTimer(bool link) {
+  UiRoot* r = RootDefer();
+  if (!r) return;
+  SSlave<Cell> self(static_cast<Cell*>(this));
+  const bool linked = r->timer.Find(self);
+  if (link && !linked && IsShown()) {
+    r->timer.DropDeadLinks();
+    r->timer.Link(*this);
+  } else if (!link && linked) {
+    r->timer.DeleteFast(self);
+  }
+}
+
 bool UiBox::IsPntInside(const Vec2<float>& p) const {
   const FltBox2& b = Box();
   if (!b.valid || !InBox(b, p)) return false;
@@ -480,6 +500,9 @@ void RefreshParamCellInterval(B& box, int from, int to, const T& total) {
       w += p->defaultValue;
   }
 
+  // Ratio children that no complete pass reaches (nothing left to share) get their lower
+  // bounds rather than a size from an earlier layout.
+  bool shared = false;
   while (w * r > 0) {
     bool clamped = false;
     for (int i = from; i <= to && !clamped; ++i) {
@@ -498,8 +521,14 @@ void RefreshParamCellInterval(B& box, int from, int to, const T& total) {
       w -= p->defaultValue;
       clamped = true;
     }
-    if (!clamped) break;
+    if (!clamped) {
+      shared = true;
+      break;
+    }
   }
+  if (!shared)
+    for (int i = from; i <= to; ++i)
+      if (ParamCell<T>* p = param(i); p && ratio(*p) && !marks[i - from]) p->SetParam(lo(*p));
 }
 
 template void RefreshParamCellInterval<UiBox, float>(UiBox& box, int from, int to, const float& total);

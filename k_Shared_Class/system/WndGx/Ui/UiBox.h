@@ -120,6 +120,12 @@ public:
   bool IsFixedSize() const;
   // A non-empty title whose first character is not 0.
   bool HasTitle() const;
+  // Whether the box takes part in input and drawing: a valid "Box", and neither the box nor a
+  // box above it collapsed.
+  bool IsShown() const;
+  // Links the box into its root's frame timer (dead links dropped first) or out of it. A box
+  // that is not shown is never linked; the root's timer drops boxes that stop being shown.
+  void LinkTimer(bool link);
 
   // ---- tag access ----
   Tag* TagAt(s32 index) const { return TagP(index); }

@@ -43,6 +43,8 @@ bool ProcessWndEvent(UiBox& box, const WndEvent& e) {
     return true;
   }
   if (e.type == e_WndEventType::LeftDrag && box.IsPntInside(p)) return false;
+  // A collapsed box hides its children: they keep their places but take no input.
+  if (box.CalculateVisibility().value == ec_UiBoxVisibility::kCollapsed) return false;
   // A child's scripts may delete boxes of this tree, this one included: walk the current list,
   // stay at an index whose child went away (its successor now stands there) and stop once this
   // box is gone.

@@ -23,7 +23,8 @@ namespace UiBoxInput {
 DragDropGate* FindDragDropGate();
 
 // True when the box consumed the event as a drag start or a drop; the event then reaches
-// none of its children. An invalid box passes nothing on.
+// none of its children. An invalid box passes nothing on, a collapsed one nothing to its
+// children.
 bool ProcessWndEvent(UiBox& box, const WndEvent& e);
 
 // Always an empty result. After UiBox_Delete_Msg the box no longer exists.

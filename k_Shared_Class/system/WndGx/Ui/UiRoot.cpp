@@ -48,6 +48,18 @@ void UiRoot::Draw() {
   drawer->ResetList();
 }
 
+void UiRoot::DropHiddenTimerLinks() {
+  timer.DropDeadLinks();
+  for (s32 i = 0; i < timer.links.count;) {
+    SSlave<Cell>* link = timer.links.items[i];
+    const UiBox* box = link ? AsBox(link->Get()) : nullptr;
+    if (box && !box->IsShown())
+      timer.links.DeleteFast(i);  // the last link now stands at i
+    else
+      ++i;
+  }
+}
+
 bool UiRoot::ProcessWndEvent(const WndEvent& e) {
   if (e.type == e_WndEventType::LeftDrop) SetCursorArrow();
   return UiBox::ProcessWndEvent(e);

@@ -49,6 +49,10 @@ public:
 
   // White texture and material, the two fonts, the viewport and the two drawers.
   void Alloc();
+  // Unlinks from the timer every linked box that is no longer shown (hidden, collapsed or
+  // below a collapsed box, or without a valid box) and every dead link; called before the
+  // frame time goes out, so that nothing hidden animates.
+  void DropHiddenTimerLinks();
 
   // Cursor operations of the parent window; nothing without one.
   void SetCursorArrow();

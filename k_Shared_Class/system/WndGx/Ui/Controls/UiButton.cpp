@@ -117,6 +117,10 @@ void UiButton::StartDragButton() {
 }
 
 void UiButton::ProcessTime(float /*frameTime*/) {
+  if (!IsShown()) {
+    LinkTimer(false);
+    return;
+  }
   if (HasFlag(fc_UiButtMode::kHoverRepeat) && (state == kShownDown || state == kHeld)) PressButton(true);
 }
 
@@ -135,21 +139,25 @@ bool UiButton::IsInside(const WndEvent& e) const {
   return b.minX <= e.x && e.x <= b.maxX - 1 && b.minY <= e.y && e.y <= b.maxY - 1;
 }
 
-void UiButton::LinkTimer(bool link) {
-  UiRoot* r = RootDefer();
-  if (!r) return;
-  SSlave<Cell> self(static_cast<Cell*>(this));
-  const bool linked = r->timer.Find(self);
-  if (link && !linked) {
-    r->timer.DropDeadLinks();
-    r->timer.Link(*this);
-  } else if (!link && linked) {
-    r->timer.DeleteFast(self);
-  }
-}
-
 bool UiButton::ProcessWndEvent(const WndEvent& e) {
-  if (!Box().valid || CalculateVisibility().value != ec_UiBoxVisibility::kVisible) return false;
+  // Every event reaches every control: a button that has seen no LeftDown was made after the
+  // first press of a double click (by a panel switch), so the second press and its release
+  // belong to the control it replaced.
+  if (e.type == e_WndEventType::LeftDown) sawLeftDown = true;
+  if (e.type == e_WndEventType::DoubleClick && !sawLeftDown) return true;
+  if (!Box().valid || CalculateVisibility().value != ec_UiBoxVisibility::kVisible) {
+    // Hidden: as if the pointer had left; it no longer repeats.
+    LinkTimer(false);
+    const bool hoverRepeat = HasFlag(fc_UiButtMode::kHoverRepeat);
+    if ((state & 1) != 0 || (hoverRepeat && state != kIdle)) {
+      const s32 rest = hoverRepeat ? kIdle : 2 * (IsDown() ? 1 : 0);
+      if (rest != state) {
+        state = rest;
+        DirtyBox();
+      }
+    }
+    return false;
+  }
   const bool isDown = IsDown();
   const bool inside = IsInside(e);
   const s32 hovered = 2 * (isDown ? 1 : 0) + (inside ? 1 : 0);

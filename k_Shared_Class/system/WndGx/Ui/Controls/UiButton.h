@@ -75,6 +75,8 @@ public:
   SObject<MeshGx> textMesh;    // the title's glyphs
   SObject<MeshGx> symbolMesh;  // the symbol's triangles or edges
   s32 state = -1;
+  // A LeftDown reached the button: it was there for the first press of a double click.
+  bool sawLeftDown = false;
 
   // A default box (child layout 1, Flexible), then Alloc("", 0, right, centre).
   UiButton();
@@ -132,5 +134,4 @@ private:
   bool Ask(s32 tagIndex, bool& answer) const;
   // Whether the pointer of `e` is on the button: one pixel less on the right and top edges.
   bool IsInside(const WndEvent& e) const;
-  void LinkTimer(bool link);
 };

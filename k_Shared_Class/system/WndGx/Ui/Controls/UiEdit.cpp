@@ -339,19 +339,6 @@ void UiEdit::EditPaste(DynamicString<wchar_t>& work) {
 
 // ---- state ----
 
-void UiEdit::LinkTimer(bool link) {
-  UiRoot* r = RootDefer();
-  if (!r) return;
-  SSlave<Cell> self(static_cast<Cell*>(this));
-  const bool linked = r->timer.Find(self);
-  if (link && !linked) {
-    r->timer.DropDeadLinks();
-    r->timer.Link(*this);
-  } else if (!link && linked) {
-    r->timer.DeleteFast(self);
-  }
-}
-
 void UiEdit::LeaveEditing() {
   LinkTimer(false);
   state = kIdle;

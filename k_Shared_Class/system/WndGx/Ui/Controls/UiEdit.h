@@ -149,7 +149,6 @@ private:
   // Sets both selection tags, marking them dirty when they change.
   void SetSelection(s32 s, s32 e);
   void SetCursor(s32 pos);
-  void LinkTimer(bool link);
   bool IsInside(const WndEvent& e) const;
   // The caret position under the pointer at x.
   s32 CaretAt(const DynamicString<wchar_t>& work, float x) const;

@@ -61,19 +61,6 @@ FltBox2 UiGrid::VisibleBox() const {
   return v;
 }
 
-void UiGrid::LinkTimer(bool link) {
-  UiRoot* r = RootDefer();
-  if (!r) return;
-  SSlave<Cell> self(static_cast<Cell*>(this));
-  const bool linked = r->timer.Find(self);
-  if (link && !linked) {
-    r->timer.DropDeadLinks();
-    r->timer.Link(*this);
-  } else if (!link && linked) {
-    r->timer.DeleteFast(self);
-  }
-}
-
 // ---- layout ----
 
 void UiGrid::RefreshLayout() {

@@ -68,6 +68,5 @@ public:
 private:
   // The box intersected with the parent's box.
   FltBox2 VisibleBox() const;
-  void LinkTimer(bool link);
   void RebuildLines(UiRoot* r);
 };

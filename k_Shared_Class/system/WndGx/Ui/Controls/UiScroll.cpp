@@ -199,19 +199,6 @@ void UiScroll::Draw() {
 
 // ---- input ----
 
-void UiScroll::LinkTimer(bool link) {
-  UiRoot* r = RootDefer();
-  if (!r) return;
-  SSlave<Cell> self(static_cast<Cell*>(this));
-  const bool linked = r->timer.Find(self);
-  if (link && !linked) {
-    r->timer.DropDeadLinks();
-    r->timer.Link(*this);
-  } else if (!link && linked) {
-    r->timer.DeleteFast(self);
-  }
-}
-
 bool UiScroll::EnterState(s32 next, u32 colour, bool fade) {
   if (fade)
     fader.SetLinear(colour);

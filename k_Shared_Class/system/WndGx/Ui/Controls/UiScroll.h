@@ -87,6 +87,5 @@ private:
   float StripLength() const;
   // A fade (or an immediate colour) for a new state; true when the state changed.
   bool EnterState(s32 next, u32 colour, bool fade);
-  void LinkTimer(bool link);
   void Point(s32 index, Tag& tag);
 };

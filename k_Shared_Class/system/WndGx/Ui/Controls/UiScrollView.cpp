@@ -98,6 +98,7 @@ void UiScrollView::ProcessSetPos(float offset) {
     if (!(offset > 0)) offset = 0;  // NaN too
     if (offset > hi) offset = hi;
   }
+  if (offset == ViewOffsetY()) return;  // nothing moves: nothing to lay out or draw
   TagP(kTagViewOffsetY)->Dirty();
   ViewOffsetY() = offset;
   DirtyBox();

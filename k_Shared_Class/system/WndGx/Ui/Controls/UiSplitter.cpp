@@ -50,19 +50,6 @@ void UiSplitter::RefreshMinSize() {
   minSize = Vec2<float>(GapSize(), GapSize());
 }
 
-void UiSplitter::LinkTimer(bool link) {
-  UiRoot* r = RootDefer();
-  if (!r) return;
-  SSlave<Cell> self(static_cast<Cell*>(this));
-  const bool linked = r->timer.Find(self);
-  if (link && !linked) {
-    r->timer.DropDeadLinks();
-    r->timer.Link(*this);
-  } else if (!link && linked) {
-    r->timer.DeleteFast(self);
-  }
-}
-
 void UiSplitter::Refresh() {
   if (!dirty) return;
   UiRoot* r = RootDefer();

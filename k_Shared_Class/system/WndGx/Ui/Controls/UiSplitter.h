@@ -55,5 +55,4 @@ public:
 
 private:
   void SetState(s32 next);
-  void LinkTimer(bool link);
 };
