@@ -144,9 +144,10 @@ int main() {
   if (!show) return 2;
   // "Show report": the button's action, the panel's rebuild and the frames until the view
   // is laid out and drawn.
+  double build = 0;
   const double open = Time([&] {
     show->PressButton(false);
-    b.installer->Frame();
+    build = Time([&] { b.installer->Frame(); });
     b.Settle();
   });
   UiScrollView* view = Find<UiScrollView>(b.installer->uiRoot.Get());
@@ -154,7 +155,7 @@ int main() {
   const double redrawReport = b.PlainRedraw();
   const FltBox2 vb = view->Box();
   int sign = 1;
-  const double wheel = MedianOf(21, [&] {
+  const double wheel = MedianOf(std::getenv("VORNA_BENCH_WHEEL_ONLY") ? 200 : 21, [&] {
     WndEvent* e = new WndEvent();
     e->type = e_WndEventType::Scroll;
     e->x = (vb.minX + vb.maxX) / 2;
@@ -166,6 +167,11 @@ int main() {
     b.wnd->UnlockEvents();
     b.wnd->Frame();
   });
+
+  if (std::getenv("VORNA_BENCH_WHEEL_ONLY")) {
+    std::printf("wheel step %.2f ms\n", wheel);
+    _exit(0);
+  }
 
   // ---- the agreement of 100 KB ----
   std::wstring agreement;
@@ -191,6 +197,7 @@ int main() {
   std::printf("plain redraw: summary %.2f ms, report %.2f ms, welcome %.2f ms\n", redrawSummary, redrawReport,
               redrawWelcome);
   Print("20,000-line report opens", open, redrawSummary, 300);
+  std::printf("  of which building the controls %.2f ms, their layout and drawing %.2f ms\n", build, open - build);
   Print("20,000-line report, one wheel step", wheel, redrawReport, 33);
   Print("100 KB agreement, one arrow frame", arrow, redrawWelcome, 33);
 

@@ -280,12 +280,16 @@ void UiText::RefreshMinSize() {
   const FontGx* font = MeasuringFont();
   if (!box.valid || !WordWrapEnabled() || !font) {
     minSize = Vec2<float>(Unit(), Unit());
+    measuredWidth = -1;
     return;
   }
   const float boxW = box.maxX - box.minX;
   const int width = boxW == -1.0f ? INT_MAX : LessMargin(TruncWidth(boxW));
+  const bool textDirty = TagP(kTagText)->IsDirty();
+  // The same text measured at the same width with the same font: the same size.
+  if (!textDirty && width == measuredWidth && font == measuredFont) return;
   int w = 0, h = 0;
-  if (!TagP(kTagText)->IsDirty() && IsWrappedAt(width)) {
+  if (!textDirty && IsWrappedAt(width)) {
     // The text holds its breaks for this width already.
     font->GetTextExtent(TextOrEmpty(Text()), &w, &h, -1);
   } else {
@@ -294,6 +298,8 @@ void UiText::RefreshMinSize() {
     font->GetTextExtent(TextOrEmpty(copy), &w, &h, -1);
   }
   minSize = Vec2<float>(static_cast<float>(w), static_cast<float>(h));
+  measuredWidth = textDirty ? -1 : width;
+  measuredFont = font;
 }
 
 void UiText::SetBox(const FltBox2& box) {

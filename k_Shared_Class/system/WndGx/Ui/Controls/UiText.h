@@ -54,6 +54,9 @@ public:
 
   SObject<MeshGx> textMesh;  // the glyph triangles
   s32 wrapWidth = -1;  // whole box width at the last layout; -1 before the first
+  // What the wrapped minimum size was last measured with: the wrap width and the font.
+  s32 measuredWidth = -1;
+  const FontGx* measuredFont = nullptr;
 
   // Child layout 1, Flexible; empty text, left, vertically centred.
   UiText();
