@@ -5,7 +5,8 @@
 // ratio to that redraw and its goal.
 //
 // Run under an X server (scripts/bench_text.sh starts a private Xvfb); writes only into a
-// scratch folder of its own, which it removes.
+// scratch folder of its own, which it removes. VORNA_BENCH_WHEEL_ONLY=1 measures only the
+// wheel steps, 200 of them (for a profiler).
 #include <stdlib.h>
 
 #include <algorithm>
@@ -170,6 +171,9 @@ int main() {
 
   if (std::getenv("VORNA_BENCH_WHEEL_ONLY")) {
     std::printf("wheel step %.2f ms\n", wheel);
+    std::fflush(stdout);
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(scratch);
     _exit(0);
   }
 
