@@ -18,6 +18,7 @@
 #include "k_Shared_Class/system/Gates/DragDropGate.h"
 #include "k_Shared_Class/system/WndGx/ClipboardGate.h"
 #include "k_Shared_Class/system/WndGx/OpenGL_platf/GlWndGx.h"
+#include "k_Shared_Class/system/WndGx/Draw/FontGx.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiButton.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiScroll.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiScrollView.h"
@@ -681,6 +682,66 @@ TEST_F(ReportPanelTest, SwitchShowsTheReportScrolledToItsEndAndBack) {
 
   Button(L"Exit")->PressButton(false);
   EXPECT_TRUE(wnd->GetNeedClose());
+}
+
+// Two report lines that differ only past the width of the view wrap, so that every part of
+// each can be read: their rows differ, and each row fits the view.
+TEST_F(ReportPanelTest, LinesDifferingPastTheWidthShowAsDifferentRows) {
+  const std::wstring folder =
+      L"/home/someone/Library/Application Support/NewTek/LightWave/2018.0/plugins/Korvimo/Vorna5/Vorna5/Vorna5";
+  finished.AddReport(L"Creating:", (folder + L"/vorna5.txt").c_str());
+  finished.AddReport(L"Creating:", (folder + L"/vorna5_res.txt").c_str());
+  finished.AddErrorMessage(DynamicString<wchar_t>((L"Cannot create directory: " + folder + L"/x").c_str()));
+  InstallPanel5_InstallationComplete* panel = ShowReport();
+  LayOut();
+  // The centred error of the summary wraps too and keeps every character.
+  UiText* error = nullptr;
+  std::vector<HCell*> todo{Content()};
+  while (!todo.empty() && !error) {
+    HCell* c = todo.back();
+    todo.pop_back();
+    if (c->ShortKey() == UiText::kShortKey && static_cast<UiText*>(c)->Type() == 1) error = static_cast<UiText*>(c);
+    for (HCell* child : c->children) todo.push_back(child);
+  }
+  ASSERT_TRUE(error);
+  std::wstring shown;  // the soft breaks stand for a space (13) or for nothing (1)
+  for (wchar_t ch : Str(error->Text()))
+    if (ch != UiText::kBreakInWord) shown += ch == UiText::kBreakAtSpace ? L' ' : ch;
+  EXPECT_NE(Str(error->Text()), shown) << "it is wrapped";
+  EXPECT_EQ(shown, L"Cannot create directory: " + folder + L"/x");
+  EXPECT_GT(error->Box().maxY - error->Box().minY, 20.0f) << "it grew to its rows";
+
+  Button(L"Show report")->PressButton(false);
+  installer->Frame();
+  EXPECT_TRUE(panel->showReport);
+  LayOut();
+  UiScrollView* view = FindControl<UiScrollView>(installer->uiRoot.Get(), L"");
+  ASSERT_TRUE(view && view->Content());
+  ASSERT_EQ(view->Content()->children.count, 2);
+  std::vector<std::vector<std::wstring>> rows;
+  const FontGx& font = *static_cast<UiRoot*>(installer->uiRoot.Get())->textFont;
+  for (HCell* c : view->Content()->children) {
+    const UiText& t = *static_cast<UiText*>(c);
+    const std::wstring text = Str(t.Text());
+    std::vector<std::wstring> r;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i)
+      if (i == text.size() || FontGx::IsLineBreak(text[i])) {
+        r.push_back(text.substr(start, i - start));
+        start = i + 1;
+      }
+    const float width = t.Box().maxX - t.Box().minX;
+    for (const std::wstring& row : r) {
+      int w = 0, h = 0;
+      font.GetTextExtent(row.c_str(), &w, &h, -1);
+      EXPECT_LE(w, static_cast<int>(width) - 4);
+    }
+    EXPECT_GT(r.size(), 1u);
+    EXPECT_GE(t.Box().maxY - t.Box().minY, static_cast<float>(font.lineHeight + (r.size() - 1) * font.lineStep));
+    rows.push_back(r);
+  }
+  EXPECT_NE(rows[0], rows[1]);
+  EXPECT_NE(rows[0].back(), rows[1].back()) << "the last rows show the different file names";
 }
 
 // ---- the application ----

@@ -400,6 +400,26 @@ TEST_F(UiScrollTest, DraggingTheThumb) {
   EXPECT_EQ(bar->state, UiScroll::kOnStrip);
 }
 
+TEST_F(UiScrollTest, ThumbOfAVeryLongRangeCanBeGrabbed) {
+  Build(400000);  // R 400000, V 160, L 200: a natural thumb of 0.08 px
+  FltBox2 t = bar->ThumbRect();
+  EXPECT_FLOAT_EQ(t.maxY, 200);
+  EXPECT_FLOAT_EQ(t.maxY - t.minY, 20) << "one unit at least";
+  // Grabbed at its middle and dragged to the bottom, it reaches the end of the range.
+  Send(T::LeftDown, 96, 190);
+  EXPECT_FLOAT_EQ(bar->grabOffset, -10);
+  EXPECT_FLOAT_EQ(view->ViewOffsetY(), 0);
+  Send(T::LeftDrag, 96, 100);  // the thumb's start 90 px down, of the 180 it can travel
+  EXPECT_NEAR(view->ViewOffsetY(), (400000 - 160) * 90.0f / 180, 1.0f);
+  Send(T::LeftDrag, 96, 10);
+  EXPECT_FLOAT_EQ(view->ViewOffsetY(), 400000 - 160);
+  Send(T::LeftUp, 96, 10);
+  Layout();
+  t = bar->ThumbRect();
+  EXPECT_FLOAT_EQ(t.minY, 0) << "at the end the thumb sits at the bottom of the strip";
+  EXPECT_FLOAT_EQ(t.maxY, 20);
+}
+
 TEST_F(UiScrollTest, BarStatesAndFades) {
   Build(400);
   const u32 scroll = 0x77FFFFFF, hover = 0xEEFFFFFF;

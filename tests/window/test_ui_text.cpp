@@ -3,6 +3,8 @@
 // source tag, the visibility script and drawing with clip boxes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +68,11 @@ TEST_F(TextWrapTest, UndoesEarlierBreaksAndBreaksAgain) {
        L"bb " + b8 + L"\x01" + b8 + L" bb"},
       {"last line without a space is cut", std::wstring(20, L'b'), Extent(font, std::wstring(12, L'b')),
        std::wstring(12, L'b') + L"\x01" + b8},
+      // Spaces that end a line need no room: no soft break beside the hard one.
+      {"space before a hard break", L"aaaa \nbbbb", Extent(font, L"aaaa"), L"aaaa \nbbbb"},
+      {"spaces before a hard break", L"aaaa  \nbbbb", Extent(font, L"aaaa"), L"aaaa  \nbbbb"},
+      {"space before the end", L"bbb bbb ", Extent(font, L"bbb bbb"), L"bbb bbb "},
+      {"space before a break after a wrap", L"bbb bbb bbb \nb", Extent(font, L"bbb bbb"), L"bbb bbb\rbbb \nb"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -73,6 +80,10 @@ TEST_F(TextWrapTest, UndoesEarlierBreaksAndBreaksAgain) {
     EXPECT_EQ(got, c.want);
     // Wrapping again at the same width gives the same string.
     EXPECT_EQ(Wrap(got, c.width), got);
+    // Unwrapping gives back a text that held no soft breaks.
+    if (c.in.find_first_of(L"\r\x01") == std::wstring::npos) {
+      EXPECT_EQ(Wrap(got, wide), c.in);
+    }
   }
 }
 
@@ -275,6 +286,134 @@ TEST_F(UiTextTest, MinimumSize) {
     EXPECT_GE(t->Box().maxY - t->Box().minY, static_cast<float>(h));
   }
   EXPECT_GT(heading->minSize.y, wrapped->minSize.y);
+}
+
+// Lines wider than their box wrap so that every character is laid out inside it; centred
+// lines stay centred one by one.
+TEST_F(UiTextTest, WrappedLinesAreShownWhole) {
+  const std::wstring path =
+      L"/home/someone/Library/Application Support/NewTek/LightWave/2018.0/plugins/Korvimo/Vorna5/vorna5_res.txt";
+  struct Case {
+    const char* what;
+    std::wstring text;
+    s32 alignX;
+    float width;
+    int minRows;
+  } cases[] = {
+      {"report line with a long path", L"Creating: " + path, LRC_Left, 300, 3},
+      {"centred error with a long path", L"Cannot create directory: " + path, LRC_Centre, 300, 3},
+      {"centred sentence", L"Please close all modelers and LightWave HUB and continue with installation.", LRC_Centre,
+       200, 2},
+      {"right-aligned sentence", L"LightWave config files are customized or invalid and cannot be modified.",
+       LRC_Right, 180, 2},
+      {"fits on one row", L"Creating: /a", LRC_Centre, 300, 1},
+  };
+  FontGx& font = *root->textFont;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    while (root->children.count > 0) root->DisconnectChild(root->children.items[0]);
+    UiText* t = AddChild(*root, new UiText(c.text.c_str(), e_UiBoxSize::Line, ec_LRC(c.alignX), ec_DUC(DUC_Centre), false));
+    t->WordWrapEnabled() = 1;
+    root->SetBox(Rect(0, 0, c.width, 600));
+    RefreshUntilClean(*root);
+    ASSERT_FALSE(root->dirty);
+    const std::wstring wrapped = Str(t->Text());
+    // Rows of the wrapped text, each fitting the width less the margins.
+    std::vector<std::wstring> rows;
+    size_t start = 0;
+    for (size_t i = 0; i <= wrapped.size(); ++i)
+      if (i == wrapped.size() || FontGx::IsLineBreak(wrapped[i])) {
+        rows.push_back(wrapped.substr(start, i - start));
+        start = i + 1;
+      }
+    EXPECT_GE(static_cast<int>(rows.size()), c.minRows);
+    std::wstring joined;
+    for (const std::wstring& r : rows) {
+      EXPECT_LE(Extent(font, r), static_cast<int>(c.width) - 4) << std::string(r.begin(), r.end());
+      joined += r;
+    }
+    // The box grew to the wrapped height.
+    EXPECT_GE(t->Box().maxY - t->Box().minY, static_cast<float>(font.lineHeight + (rows.size() - 1) * font.lineStep));
+    // Lay it out alone and count its quads: one per character, none dropped.
+    t->DirtyBox();
+    t->Refresh();
+    const DynamicArray<s_GxVert_PosColUV>& v = font.vertices;
+    ASSERT_EQ(v.count, static_cast<s32>(6 * joined.size()));
+    // Quads by row (their top edge), in order; each row lies inside the box and a centred
+    // or right-aligned row sits on its own line's centre or right edge.
+    std::vector<std::pair<float, float>> spans;  // left, right of each row
+    std::vector<float> tops;
+    size_t q = 0;
+    for (const std::wstring& r : rows) {
+      float left = 1e9f, right = -1e9f;
+      for (size_t k = 0; k < r.size(); ++k, ++q)
+        for (int j = 0; j < 6; ++j) {
+          left = std::min(left, v.data[q * 6 + j].x);
+          right = std::max(right, v.data[q * 6 + j].x);
+        }
+      if (r.empty()) continue;
+      EXPECT_GE(left, 2.0f);
+      EXPECT_LE(right, c.width - 2);
+      const float lineW = static_cast<float>(Extent(font, r));
+      const float want = c.alignX == LRC_Centre ? std::floor((c.width - lineW) / 2)
+                         : c.alignX == LRC_Right ? c.width - 2 - lineW
+                                                 : 2.0f;
+      EXPECT_NEAR(left, want, 1.5f);
+    }
+  }
+}
+
+TEST_F(UiTextTest, OnlyVisibleLinesGetGlyphs) {
+  std::wstring text;
+  for (int i = 0; i < 400; ++i) text += L"line " + std::to_wstring(i) + L"\n";
+  UiText* t = AddChild(*root, new UiText(text.c_str(), e_UiBoxSize::Flexible, ec_LRC(LRC_Left), ec_DUC(DUC_Top), false));
+  root->SetBox(Rect(0, 0, 200, 100));
+  RefreshUntilClean(*root);
+  // The box is the window, the text far taller: only the rows inside the window are laid out.
+  t->SetBox(Rect(0, -8000, 200, 100));
+  t->Refresh();
+  const FontGx& font = *root->textFont;
+  const DynamicArray<s_GxVert_PosColUV>& v = font.vertices;
+  ASSERT_GT(v.count, 0);
+  for (const s_GxVert_PosColUV& p : v) {
+    EXPECT_GE(p.y, -2.0f * font.lineStep);
+    EXPECT_LE(p.y, 100.0f);
+  }
+  EXPECT_LT(v.count, 6 * 10 * (100 / font.lineStep + 4));
+  // Scrolled by 100 rows, the rows that come into the window are laid out.
+  const float shift = 100.0f * font.lineStep;
+  t->SetBox(Rect(0, -8000 + shift, 200, 100 + shift));
+  t->Refresh();
+  ASSERT_GT(v.count, 0);
+  float top = -1e9f;
+  for (const s_GxVert_PosColUV& p : v) top = std::max(top, p.y);
+  EXPECT_LE(top, 100.0f + font.lineStep);
+  EXPECT_GE(top, 100.0f - font.lineStep);
+}
+
+TEST_F(UiTextTest, SameWidthIsNotWrappedAgain) {
+  UiText* t = AddText(L"one two three four five six seven eight nine ten eleven twelve");
+  t->WordWrapEnabled() = 1;
+  root->SetBox(Rect(0, 0, 100, 400));
+  RefreshUntilClean(*root);
+  const std::wstring wrapped = Str(t->Text());
+  ASSERT_NE(wrapped.find(L'\r'), std::wstring::npos);
+  // Take the breaks out behind the control's back: moving the box up and down at the same
+  // width lays the text out again from what it holds, without wrapping it anew.
+  for (s32 i = 0; i + 1 < t->Text().count; ++i)
+    if (t->Text().data[i] == L'\r') t->Text().data[i] = L' ';
+  FltBox2 moved = t->Box();
+  moved.minY -= 30;
+  moved.maxY -= 30;
+  t->SetBox(moved);
+  t->Refresh();
+  t->RefreshMinSize();
+  EXPECT_EQ(Str(t->Text()).find(L'\r'), std::wstring::npos);
+  // A new width wraps again.
+  moved.maxX -= 10;
+  t->SetBox(moved);
+  t->Refresh();
+  EXPECT_NE(Str(t->Text()).find(L'\r'), std::wstring::npos);
 }
 
 TEST_F(UiTextTest, WrapFollowsTheWidth) {

@@ -24,14 +24,14 @@ void InstallPanel3_Fix::Refresh() {
       PanelText(content, L"LightWave configuration", line, kPanelAlignCentre, true);
       PanelSpacer(content, -1, line);
       if (impossible) {
-        PanelText(content, L"LightWave config files are customized or invalid and cannot be modified by installer.",
+        PanelLines(content, L"LightWave config files are customized or invalid and cannot be modified by installer.",
                   line, kPanelAlignCentre, false, kPanelTextHighlight);
-        PanelText(content, L"Please use manual installation.", line, kPanelAlignCentre, false);
+        PanelLines(content, L"Please use manual installation.", line, kPanelAlignCentre, false);
       } else {
-        PanelText(content, L"Installer started LightWave modeler(s) to fix config files.", line, kPanelAlignCentre,
-                  false);
-        PanelText(content, L"Please close all modelers and LightWave HUB and continue with installation.", line,
-                  kPanelAlignCentre, false);
+        PanelLines(content, L"Installer started LightWave modeler(s) to fix config files.", line, kPanelAlignCentre,
+                   false);
+        PanelLines(content, L"Please close all modelers and LightWave HUB and continue with installation.", line,
+                   kPanelAlignCentre, false);
       }
       PanelSpacer(content, -1, flexible);
       UiBox* row = PanelRow(content);

@@ -65,7 +65,7 @@ void InstallPanel5_InstallationComplete::BuildReport(UiBox& content, const wchar
     return;
   }
   for (s32 i = 0; i < processor.report.count; ++i)
-    PanelText(list, Chars(processor.report.items[i]), line, kPanelAlignLeft, false);
+    PanelLines(list, Chars(processor.report.items[i]), line, kPanelAlignLeft, false);
   // The view clamps the offset to its greatest one: the last lines show.
   if (view) view->ProcessSetPos(std::numeric_limits<float>::max());
 }
@@ -78,22 +78,22 @@ void InstallPanel5_InstallationComplete::BuildSummary(UiBox& content, const wcha
   if (processor.errors.count > 0) {
     PanelSpacer(&content, 0, line);
     for (s32 i = 0; i < processor.errors.count; ++i)
-      PanelText(&content, Chars(processor.errors.items[i]), line, kPanelAlignCentre, false, kPanelTextHighlight);
+      PanelLines(&content, Chars(processor.errors.items[i]), line, kPanelAlignCentre, false, kPanelTextHighlight);
     if (processor.closeHosts) {
       PanelSpacer(&content, -1, line);
-      PanelText(&content, L"Please close all running LightWave modelers, layouts and hubs.", line, kPanelAlignCentre,
-                false);
+      PanelLines(&content, L"Please close all running LightWave modelers, layouts and hubs.", line, kPanelAlignCentre,
+                 false);
     }
   }
   if (processor.warnings.count > 0) {
     PanelSpacer(&content, 0, line);
     for (s32 i = 0; i < processor.warnings.count; ++i)
-      PanelText(&content, Chars(processor.warnings.items[i]), line, kPanelAlignLeft, false, kPanelTextHighlight);
+      PanelLines(&content, Chars(processor.warnings.items[i]), line, kPanelAlignLeft, false, kPanelTextHighlight);
     if (processor.menuManual) {
       PanelSpacer(&content, -1, line);
-      PanelText(&content, L"LightWave menu branches needs to be installed manullay.", line, kPanelAlignLeft, false,
-                kPanelTextHighlight);
-      PanelText(&content, L"Watch how to install menu branches manually:", line, kPanelAlignLeft, false);
+      PanelLines(&content, L"LightWave menu branches needs to be installed manullay.", line, kPanelAlignLeft, false,
+                 kPanelTextHighlight);
+      PanelLines(&content, L"Watch how to install menu branches manually:", line, kPanelAlignLeft, false);
       const wchar_t* address = Installer::s_tutorialVideoAddress ? Installer::s_tutorialVideoAddress : L"";
       if (UiButton* video = PanelButton(&content, address, line))
         SetButtonAction(*video, Installer_Fnc(Installer::fnc_TutorialVideo), InstallerSL());

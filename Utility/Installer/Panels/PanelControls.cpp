@@ -10,6 +10,13 @@ UiText* PanelText(UiBox* parent, const wchar_t* text, e_UiBoxSize size, s32 alig
   return PanelAdd(parent, t);
 }
 
+UiText* PanelLines(UiBox* parent, const wchar_t* text, e_UiBoxSize size, s32 alignX, bool isTitle, s32 type) {
+  UiText* t = new UiText(text ? text : L"", size, ec_LRC(alignX), ec_DUC(kPanelAlignCentre), isTitle);
+  t->Type() = type;
+  t->WordWrapEnabled() = 1;
+  return PanelAdd(parent, t);
+}
+
 UiButton* PanelButton(UiBox* parent, const wchar_t* title, e_UiBoxSize size) {
   return PanelAdd(parent, new UiButton(title ? title : L"", size, fc_UiButtMode(0), ec_LRC(kPanelAlignCentre),
                                        ec_DUC(kPanelAlignCentre)));

@@ -3,6 +3,8 @@
 //
 //   PanelSpacer  a plain box that only takes room
 //   PanelText    a text (not wrapped), alignments 0 left / 2 centre, text type 0
+//   PanelLines   the same, wrapped to the width of a column of texts: it grows by the lines it
+//                needs, so that a long report line, error or warning can be read whole
 //   PanelButton  a button with mode flags 0 and a centred title
 //   PanelRow     the bottom row of a panel: left to right, one line high
 //   PanelBusyMessage  a message between two flexible spacers, lifted half a line by an empty
@@ -26,6 +28,8 @@ constexpr s32 kPanelAlignCentre = 2;
 UiBox* PanelSpacer(UiBox* parent, s32 childLayout, e_UiBoxSize size);
 UiText* PanelText(UiBox* parent, const wchar_t* text, e_UiBoxSize size, s32 alignX, bool isTitle,
                   s32 type = kPanelTextNormal);
+UiText* PanelLines(UiBox* parent, const wchar_t* text, e_UiBoxSize size, s32 alignX, bool isTitle,
+                   s32 type = kPanelTextNormal);
 UiButton* PanelButton(UiBox* parent, const wchar_t* title, e_UiBoxSize size);
 UiBox* PanelRow(UiBox* parent);
 void PanelBusyMessage(UiBox* content, const wchar_t* message, bool isTitle, s32 emptyAlignX);

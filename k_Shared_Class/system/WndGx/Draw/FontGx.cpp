@@ -365,11 +365,22 @@ void FontGx::CalculateLeftTopPositionPivot(int x, int y, int w, int h, e_LRC ali
 
 bool FontGx::Draw(int x0, int y0, int x1, int y1, unsigned colour, const wchar_t* text, e_LRC alignX, e_DUC alignY,
                   float z) {
+  return DrawVisible(x0, y0, x1, y1, INT_MIN, INT_MAX, colour, text, alignX, alignY, z);
+}
+
+bool FontGx::DrawVisible(int x0, int y0, int x1, int y1, int visMinY, int visMaxY, unsigned colour,
+                         const wchar_t* text, e_LRC alignX, e_DUC alignY, float z) {
   if (!text) return false;
   s64 x = 0, y = 0;
   CalculateLeftTopPositionRect(x0, y0, x1, y1, text, alignX, alignY, x, y);
-  return DrawToMemory(x, y, x0 < x1 ? x0 : x1, y0 < y1 ? y0 : y1, x0 < x1 ? x1 : x0, y0 < y1 ? y1 : y0, colour,
-                      text, z);
+  const s64 cx0 = x0 < x1 ? x0 : x1, cx1 = x0 < x1 ? x1 : x0;
+  const s64 cy0 = y0 < y1 ? y0 : y1, cy1 = y0 < y1 ? y1 : y0;
+  if (alignX == LRC_Left && visMinY == INT_MIN && visMaxY == INT_MAX)
+    return DrawToMemory(x, y, cx0, cy0, cx1, cy1, colour, text, z);
+  // Window rows map onto layout rows mirrored within the clip rectangle.
+  const s64 bandTop = visMaxY == INT_MAX ? LLONG_MIN : cy0 + cy1 - static_cast<s64>(visMaxY);
+  const s64 bandBottom = visMinY == INT_MIN ? LLONG_MAX : cy0 + cy1 - static_cast<s64>(visMinY);
+  return DrawLinesToMemory(cx0, cx1, alignX, y, cx0, cy0, cx1, cy1, bandTop, bandBottom, colour, text, z);
 }
 
 bool FontGx::Draw(int x, int y, unsigned colour, const wchar_t* text, e_LRC alignX, e_DUC alignY, float z) {
@@ -386,8 +397,9 @@ bool FontGx::Draw(unsigned* bitmap, int bmpW, int bmpH, int x0, int y0, int x1, 
   if (!bitmap || bmpW <= 0 || bmpH <= 0 || !text) return false;
   s64 x = 0, y = 0;
   CalculateLeftTopPositionRect(x0, y0, x1, y1, text, alignX, alignY, x, y);
-  return DrawToMemoryBitmap(bitmap, bmpW, bmpH, x, y, x0 < x1 ? x0 : x1, y0 < y1 ? y0 : y1, x0 < x1 ? x1 : x0,
-                            y0 < y1 ? y1 : y0, text);
+  const s64 cx0 = x0 < x1 ? x0 : x1, cx1 = x0 < x1 ? x1 : x0;
+  return DrawToMemoryBitmap(bitmap, bmpW, bmpH, x, y, cx0, y0 < y1 ? y0 : y1, cx1, y0 < y1 ? y1 : y0, text, alignX, cx0,
+                            cx1);
 }
 
 bool FontGx::DrawToMemory(s64 startX, s64 startY, s64 cx0, s64 cy0, s64 cx1, s64 cy1, unsigned colour,
@@ -414,13 +426,61 @@ bool FontGx::DrawToMemory(s64 startX, s64 startY, s64 cx0, s64 cy0, s64 cx1, s64
   return drawn;
 }
 
-bool FontGx::DrawToMemoryBitmap(unsigned* bitmap, int bmpW, int bmpH, s64 startX, s64 startY, s64 cx0, s64 cy0,
-                                s64 cx1, s64 cy1, const wchar_t* text) const {
+bool FontGx::DrawLinesToMemory(s64 minX, s64 maxX, e_LRC alignX, s64 startY, s64 cx0, s64 cy0, s64 cx1, s64 cy1,
+                               s64 bandTop, s64 bandBottom, unsigned colour, const wchar_t* text, float z) {
   bool drawn = false;
-  s64 x = startX, lineY = startY;
+  s64 lineY = startY;
+  // How far a line's glyphs may reach from its top, to skip lines outside the band.
+  const s64 reach = 2 * (static_cast<s64>(lineHeight) + lineStep);
+  const wchar_t* p = text;
+  while (true) {
+    const wchar_t* end = p;
+    while (*end && !IsLineBreak(*end)) ++end;
+    if (lineY + reach >= bandTop && lineY - reach <= bandBottom && end > p) {
+      s64 x = AlignLine(alignX, minX, maxX, LineWidth(p));
+      for (const wchar_t* q = p; q < end; ++q) {
+        const s_Character& g = Glyph(*q);
+        const s64 r = lineY + g.yOffset;
+        if (x >= cx0 && x + g.width <= cx1 && r <= cy1 && r + g.height >= cy0 && r <= bandBottom &&
+            r + g.height >= bandTop) {
+          const s64 top = cy0 + cy1 - r;
+          FillQuad(static_cast<float>(x), static_cast<float>(top), static_cast<float>(x + g.width),
+                   static_cast<float>(top - g.height), g, colour, z);
+          drawn = true;
+        }
+        x += g.width + charSpacing;
+      }
+    }
+    if (!*end) break;
+    lineY += lineStep;
+    p = end + 1;
+  }
+  return drawn;
+}
+
+s64 FontGx::LineWidth(const wchar_t* line) const {
+  s64 w = 0;
+  for (const wchar_t* q = line; *q && !IsLineBreak(*q); ++q) {
+    if (w > 0) w += charSpacing;
+    w += Glyph(*q).width;
+  }
+  return w;
+}
+
+s64 FontGx::AlignLine(e_LRC alignX, s64 minX, s64 maxX, s64 lineW) {
+  if (alignX == LRC_Centre) return (minX + maxX - lineW) / 2;
+  if (alignX == LRC_Right) return maxX - lineW;
+  return minX;
+}
+
+bool FontGx::DrawToMemoryBitmap(unsigned* bitmap, int bmpW, int bmpH, s64 startX, s64 startY, s64 cx0, s64 cy0,
+                                s64 cx1, s64 cy1, const wchar_t* text, e_LRC alignX, s64 minX, s64 maxX) const {
+  bool drawn = false;
+  const bool perLine = alignX == LRC_Centre || alignX == LRC_Right;
+  s64 x = perLine ? AlignLine(alignX, minX, maxX, LineWidth(text)) : startX, lineY = startY;
   for (const wchar_t* p = text; *p; ++p) {
     if (IsLineBreak(*p)) {
-      x = startX;
+      x = perLine ? AlignLine(alignX, minX, maxX, LineWidth(p + 1)) : startX;
       lineY += lineStep;
       continue;
     }

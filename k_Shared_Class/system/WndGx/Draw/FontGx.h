@@ -71,9 +71,14 @@ public:
   int CalcCharsThatFit(const wchar_t* text, int maxWidth, int maxHeight, int maxChars) const;
 
   // Text aligned in a rectangle, appended to `vertices`: glyphs wholly inside horizontally
-  // and not wholly outside vertically. True when a glyph was added.
+  // and not wholly outside vertically. A right or centred text aligns each of its lines on
+  // its own. True when a glyph was added.
   bool Draw(int x0, int y0, int x1, int y1, unsigned colour, const wchar_t* text, e_LRC alignX, e_DUC alignY,
             float z);
+  // The same, keeping only the lines that reach into the rows visMinY..visMaxY (window
+  // coordinates, y up); the other lines are skipped without being measured glyph by glyph.
+  bool DrawVisible(int x0, int y0, int x1, int y1, int visMinY, int visMaxY, unsigned colour, const wchar_t* text,
+                   e_LRC alignX, e_DUC alignY, float z);
   // Text placed at a pivot point, appended to `vertices`. True when a glyph was added.
   bool Draw(int x, int y, unsigned colour, const wchar_t* text, e_LRC alignX, e_DUC alignY, float z);
   // Text aligned in a rectangle of a bmpW x bmpH memory bitmap (rows running down), blended
@@ -95,8 +100,17 @@ public:
   // window coordinates.
   bool DrawToMemory(s64 startX, s64 startY, s64 cx0, s64 cy0, s64 cx1, s64 cy1, unsigned colour,
                     const wchar_t* text, float z);
+  // As DrawToMemory, each line placed by `alignX` between minX and maxX, only lines that
+  // reach into the layout rows bandTop..bandBottom.
+  bool DrawLinesToMemory(s64 minX, s64 maxX, e_LRC alignX, s64 startY, s64 cx0, s64 cy0, s64 cx1, s64 cy1,
+                         s64 bandTop, s64 bandBottom, unsigned colour, const wchar_t* text, float z);
+  // A right or centred `alignX` places each line on its own between minX and maxX.
   bool DrawToMemoryBitmap(unsigned* bitmap, int bmpW, int bmpH, s64 startX, s64 startY, s64 cx0, s64 cy0, s64 cx1,
-                          s64 cy1, const wchar_t* text) const;
+                          s64 cy1, const wchar_t* text, e_LRC alignX = LRC_Left, s64 minX = 0, s64 maxX = 0) const;
+  // Width of the line starting at `line` (up to the next line break).
+  s64 LineWidth(const wchar_t* line) const;
+  // Left edge of a line `lineW` wide placed by `alignX` between minX and maxX.
+  static s64 AlignLine(e_LRC alignX, s64 minX, s64 maxX, s64 lineW);
   // Six vertices, two counter-clockwise triangles.
   void FillQuad(float left, float top, float right, float bottom, const s_Character& glyph, unsigned colour,
                 float z);

@@ -293,7 +293,13 @@ void UiBox::RefreshTitleMesh() {
 }
 
 void UiBox::RefreshOutlineMesh() {
-  if (!outlineMesh || !RootDefer()) return;
+  UiRoot* r = RootDefer();
+  if (!outlineMesh || !r) return;
+  // Outside the window there is nothing to see; a box that moves in is laid out again.
+  if (!Box().IsBoxOverlap(r->Box(), 0.0f)) {
+    outlineMesh->ResetEdges();
+    return;
+  }
   DynamicArray<s_GxVert_PosCol> v;
   AddRectToVertices(v, Box(), kOutlineColour, 8);
   outlineMesh->SetEdges(v.data, v.count);
@@ -409,8 +415,14 @@ void UiBox::Draw() {
 
 void UiBox::DrawChildren() {
   if (children.count == 0 || CalculateVisibility().value == ec_UiBoxVisibility::kCollapsed) return;
+  // Children wholly outside the current clip (a scroll view's box) draw nothing.
+  UiRoot* r = RootDefer();
+  const FltBox2* clip = r && r->drawer && r->drawer->clipStack.count > 0
+                            ? r->drawer->clipStack.items[r->drawer->clipStack.count - 1]
+                            : nullptr;
   for (HCell* c : children)
-    if (UiBox* child = AsBox(c)) child->Draw();
+    if (UiBox* child = AsBox(c))
+      if (!clip || !child->Box().valid || child->Box().IsBoxOverlap(*clip, 0.0f)) child->Draw();
 }
 
 bool UiBox::ProcessWndEvent(const WndEvent& e) { return UiBoxInput::ProcessWndEvent(*this, e); }

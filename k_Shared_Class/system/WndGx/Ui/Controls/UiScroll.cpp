@@ -27,6 +27,20 @@ float TargetHeight(const ExTag* x, float fallback) {
   return b.maxY - b.minY;
 }
 
+// The thumb along a strip of `len` pixels: its start u and length t for position p, view v
+// and range r (r at least kMinRange). The thumb is never shorter than one unit (or the strip),
+// so that it can be grabbed however long the range; its start then moves over what is left.
+void ThumbSpan(float p, float v, float r, float len, float& u, float& t) {
+  const float w = r < v ? r : v;
+  const float m = r - w;
+  float minLen = ui_options.ObjDefer()->unit;
+  if (minLen > len) minLen = len;
+  t = w * len / r;
+  if (t < minLen) t = minLen;
+  const float s = Clamp(p, 0, m);
+  u = m > 0 ? s / m * (len - t) : 0.0f;
+}
+
 u32 ScrollColour() { return ui_options.ObjDefer()->scrollColour; }
 u32 HoverColour() { return UiUtils::ClrAdd(ui_options.ObjDefer()->scrollColour, ui_options.ObjDefer()->hoverTextAdd); }
 u32 DragColour() { return ui_options.ObjDefer()->dragColour; }
@@ -144,10 +158,9 @@ FltBox2 UiScroll::ThumbRect() const {
   const float p = ReadPos(), v = ReadView();
   float r = ReadRange();
   if (!(r >= kMinRange)) r = kMinRange;
-  const float w = r < v ? r : v;
-  const float s = Clamp(p, 0, r - w);
   const float len = StripLength();
-  const float t = w * len / r, u = s * len / r;
+  float u = 0, t = 0;
+  ThumbSpan(p, v, r, len, u, t);
   const FltBox2& b = Box();
   const FltBox2& a = ActiveBox();
   FltBox2 out;
@@ -219,12 +232,15 @@ void UiScroll::SetPosFromMouse(const Vec2<float>& p, bool dragging) {
   const bool vertical = Vertical() != 0;
   const float d = vertical ? b.maxY - p.y : p.x - b.minX;
   const float len = StripLength();
-  if (!dragging) {
-    const float u = Clamp(pos, 0, m) * len / r;
-    const float t = w * len / r;
-    grabOffset = (u <= d && d <= u + t) ? u - d : -t / 2;
-  }
-  WritePos(len > 0 ? Clamp(r * (d + grabOffset) / len, 0, m) : 0.0f);
+  float u = 0, t = 0;
+  ThumbSpan(pos, v, r, len, u, t);
+  if (!dragging) grabOffset = (u <= d && d <= u + t) ? u - d : -t / 2;
+  // The thumb's start travels over the strip less its length.
+  const float travel = len - t;
+  if (travel > 0)
+    WritePos(Clamp(m * (d + grabOffset) / travel, 0, m));
+  else
+    WritePos(len > 0 ? Clamp(r * (d + grabOffset) / len, 0, m) : 0.0f);
 }
 
 bool UiScroll::ProcessWndEvent(const WndEvent& e) {

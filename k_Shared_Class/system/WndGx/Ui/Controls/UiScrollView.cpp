@@ -144,6 +144,11 @@ void UiScrollView::RefreshLayout() {
   placed.maxY = b.maxY + offset;
   placed.minY = b.maxY - c + offset;
   placed.valid = true;
+  // An unchanged place leaves the content clean: a long content is not laid out again.
+  const FltBox2& now = content->Box();
+  if (now.valid && now.minX == placed.minX && now.maxX == placed.maxX && now.minY == placed.minY &&
+      now.maxY == placed.maxY)
+    return;
   content->SetBox(placed);
 }
 

@@ -1,9 +1,11 @@
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiText.h"
 
 #include <climits>
+#include <cmath>
 
 #include "k_Shared_Class/system/WndGx/Draw/DrawGx.h"
 #include "k_Shared_Class/system/WndGx/Draw/FontGx.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiScrollView.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiOptions.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
 
@@ -19,10 +21,18 @@ int TruncWidth(float w) {
   return static_cast<int>(w);
 }
 
+// The width the text wraps at in a box `w` pixels wide.
+int LessMargin(int w) {
+  const s64 v = static_cast<s64>(w) - UiText::kWrapMargin;
+  return v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
+
 const wchar_t* TextOrEmpty(const DynamicString<wchar_t>& s) { return s.count > 0 && s.data ? s.data : L""; }
 
-// Width of characters from..end-1 of `text` (end being a separator or the terminator).
+// Width of characters from..end-1 of `text` (end being a separator or the terminator),
+// without the spaces that end the run: a line's last spaces need no room.
 int MeasureRun(const FontGx& font, DynamicString<wchar_t>& text, s32 from, s32 end) {
+  while (end > from && text.data[end - 1] == L' ') --end;
   const wchar_t keep = text.data[end];
   text.data[end] = 0;
   int w = 0, h = 0;
@@ -131,9 +141,13 @@ u32 UiText::TypeColour() const {
 
 // ---- wrapping ----
 
+bool UiText::IsWrappedAt(int width) const {
+  return wrapWidth != -1 && static_cast<s64>(wrapWidth) - kWrapMargin == width;
+}
+
 void UiText::RefreshTextWordWrap(DynamicString<wchar_t>& text, bool force, int width) const {
   if (!WordWrapEnabled()) return;
-  if (!force && wrapWidth == width) return;
+  if (!force && IsWrappedAt(width)) return;
   const FontGx* font = MeasuringFont();
   if (!font) return;
   WrapText(*font, text, width);
@@ -189,15 +203,26 @@ void UiText::WrapText(const FontGx& font, DynamicString<wchar_t>& text, int widt
     }
   }
 
-  // The last line.
-  const s32 n = text.Length();
-  if (s >= n) return;
-  if (MeasureRun(font, text, s, n) <= width) return;
-  if (b == s) {
+  // The last line, broken until every part fits: at the last space that fits, else cut
+  // where the width ends.
+  s32 n = text.Length();
+  while (s < n && MeasureRun(font, text, s, n) > width) {
+    s32 at = -1;
+    for (s32 j = s + 1; j < n; ++j) {
+      if (text.data[j] != L' ') continue;
+      if (MeasureRun(font, text, s, j) > width) break;
+      at = j;
+    }
+    if (at > s) {
+      text.data[at] = kBreakAtSpace;
+      s = at + 1;
+      continue;
+    }
     const int k = FitRun(font, text, s, n, width);
-    if (k > 0 && s + k < n) InsertAt(text, s + k, kBreakInWord);
-  } else {
-    text.data[b] = kBreakAtSpace;
+    if (k <= 0 || s + k >= n) break;
+    InsertAt(text, s + k, kBreakInWord);
+    s += k + 1;
+    n = text.Length();
   }
 }
 
@@ -219,12 +244,19 @@ void UiText::Refresh() {
     if (r && font && textMesh) {
       if (box.IsBoxOverlap(r->Box(), 0.0f)) {
         const int w = TruncWidth(box.maxX - box.minX);
-        RefreshTextWordWrap(Text(), textDirty, w - 4);
+        RefreshTextWordWrap(Text(), textDirty, LessMargin(w));
         wrapWidth = w;
+        // Only the lines inside the window and the scroll views around the text.
+        FltBox2 seen = box;
+        seen.IntBBox(r->Box());
+        for (const HCell* c = ParentHCell(); c && c != r; c = c->ParentHCell())
+          if (Cell::IsInherited(c->ShortKey(), UiScrollView::kShortKey)) seen.IntBBox(static_cast<const UiBox*>(c)->Box());
         font->vertices.ReAlloc(0);
-        font->Draw(TruncWidth(box.minX + 2), TruncWidth(box.maxY), TruncWidth(box.maxX - 2), TruncWidth(box.minY),
-                   TypeColour(), TextOrEmpty(Text()), static_cast<e_LRC>(TextAlignX()),
-                   static_cast<e_DUC>(TextAlignY()), 0.5f);
+        if (seen.minY <= seen.maxY)
+          font->DrawVisible(TruncWidth(box.minX + 2), TruncWidth(box.maxY), TruncWidth(box.maxX - 2),
+                            TruncWidth(box.minY), TruncWidth(std::floor(seen.minY)), TruncWidth(std::ceil(seen.maxY)),
+                            TypeColour(), TextOrEmpty(Text()), static_cast<e_LRC>(TextAlignX()),
+                            static_cast<e_DUC>(TextAlignY()), 0.5f);
         if (font->vertices.count > 0) {
           textMesh->SetTriangles(font->vertices.data, font->vertices.count);
           textMesh->material = font->material.object;
@@ -233,6 +265,8 @@ void UiText::Refresh() {
         }
       } else {
         textMesh->ResetTriangles();
+        // A new text that was not wrapped here is wrapped when it next is laid out.
+        if (textDirty) wrapWidth = -1;
       }
     }
   }
@@ -240,19 +274,32 @@ void UiText::Refresh() {
 }
 
 void UiText::RefreshMinSize() {
+  // Nothing it depends on (text, font, box) has changed since the last time.
+  if (!dirty) return;
   const FltBox2& box = Box();
   const FontGx* font = MeasuringFont();
   if (!box.valid || !WordWrapEnabled() || !font) {
     minSize = Vec2<float>(Unit(), Unit());
+    measuredWidth = -1;
     return;
   }
   const float boxW = box.maxX - box.minX;
-  const int width = boxW == -1.0f ? INT_MAX : TruncWidth(boxW) - 4;
-  DynamicString<wchar_t> copy(Text());
-  RefreshTextWordWrap(copy, false, width);
+  const int width = boxW == -1.0f ? INT_MAX : LessMargin(TruncWidth(boxW));
+  const bool textDirty = TagP(kTagText)->IsDirty();
+  // The same text measured at the same width with the same font: the same size.
+  if (!textDirty && width == measuredWidth && font == measuredFont) return;
   int w = 0, h = 0;
-  font->GetTextExtent(TextOrEmpty(copy), &w, &h, -1);
+  if (!textDirty && IsWrappedAt(width)) {
+    // The text holds its breaks for this width already.
+    font->GetTextExtent(TextOrEmpty(Text()), &w, &h, -1);
+  } else {
+    DynamicString<wchar_t> copy(Text());
+    RefreshTextWordWrap(copy, true, width);
+    font->GetTextExtent(TextOrEmpty(copy), &w, &h, -1);
+  }
   minSize = Vec2<float>(static_cast<float>(w), static_cast<float>(h));
+  measuredWidth = textDirty ? -1 : width;
+  measuredFont = font;
 }
 
 void UiText::SetBox(const FltBox2& box) {

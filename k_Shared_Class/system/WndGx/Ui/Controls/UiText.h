@@ -13,7 +13,8 @@
 // Line breaks in the text: 10 is a hard break; wrapping inserts 13 in place of a space and 1
 // inside a cut word, and removes them again before each new wrap, so wrapping the same text
 // at the same width gives the same string. With wrapping on, the minimum size follows the
-// wrapped text.
+// wrapped text. Spaces that end a line need no room, so a break is never put next to a hard
+// break (where unwrapping would take it for a line end of its own).
 //
 // The text is laid out with the font that draws it; outside a root tree there is no font
 // and nothing is laid out, wrapped or measured. OWNS its text mesh (and, as a box, its tags).
@@ -48,9 +49,14 @@ public:
   static constexpr wchar_t kBreakInWord = 1;
   // A word longer than this after the last fitting space is cut instead of moved.
   static constexpr s32 kLongWord = 15;
+  // The text is laid out 2 px inside both sides of its box, so it wraps this much narrower.
+  static constexpr s32 kWrapMargin = 4;
 
   SObject<MeshGx> textMesh;  // the glyph triangles
   s32 wrapWidth = -1;  // whole box width at the last layout; -1 before the first
+  // What the wrapped minimum size was last measured with: the wrap width and the font.
+  s32 measuredWidth = -1;
+  const FontGx* measuredFont = nullptr;
 
   // Child layout 1, Flexible; empty text, left, vertically centred.
   UiText();
@@ -61,7 +67,8 @@ public:
   ~UiText() override;
 
   // A dirty "Box" or "Text" copies the source (when "Text" is dirty) and lays the text out
-  // again, when the box overlaps the root's; then the box refresh.
+  // again, when the box overlaps the root's: only the lines inside the window and the boxes
+  // of the scroll views around the text get glyphs. Then the box refresh.
   void Refresh() override;
   void AllocTags() override;
   void DefaultTags() override;
@@ -86,6 +93,8 @@ public:
   // The wrapping itself: removes earlier soft breaks, then breaks the lines wider than
   // `width` as measured with `font`.
   static void WrapText(const FontGx& font, DynamicString<wchar_t>& text, int width);
+  // Whether the last layout wrapped "Text" at `width` (box width less the margin).
+  bool IsWrappedAt(int width) const;
 
   // The root's title font when "IsTitle" is set, else its text font; null outside a root.
   FontGx* MeasuringFont() const;
