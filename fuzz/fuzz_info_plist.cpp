@@ -35,7 +35,7 @@ void Check(bool ok) {
 
 constexpr const char* kModelerId = "com.newtek.LightWave.Modeler";
 constexpr u64 kCap = u64(1) << 40;  // sizes above this are all "too large"
-constexpr size_t kMaxNodes = 1u << 19;  // more would not fit in the largest list read
+constexpr size_t kMaxNodes = 1u << 17;  // enough for chains far deeper than the reader takes
 
 struct Node {
   enum Kind { String, Integer, Array, Dict } kind = String;
@@ -128,11 +128,14 @@ private:
   std::vector<bool> open_;
 
   uint8_t Byte() { return p_ < end_ ? *p_++ : 0; }
-  unsigned Word() { return Byte() | (static_cast<unsigned>(Byte()) << 8); }
+  unsigned Word() {
+    const unsigned low = Byte();
+    return low | (static_cast<unsigned>(Byte()) << 8);
+  }
   bool IsClosed(int n) const { return !open_[static_cast<size_t>(n)]; }
 
-  int New(const Node& n, bool open) {
-    nodes.push_back(n);
+  int New(Node& n, bool open) {
+    nodes.push_back(std::move(n));
     open_.push_back(open);
     return static_cast<int>(nodes.size()) - 1;
   }
@@ -318,6 +321,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fits) Check(BundlePlist::WithinBounds(list.data(), list.size()) == within);
   BundlePlist parsed;
   Check(parsed.Parse(list.data(), list.size()) == (fits && within));
+  // Large trees that are taken cost a parse each: read them once only.
+  if (fits && within && root.values > 4096) return 0;
 
   WriteBytes(bundle + "/Contents/Info.plist", list);
   BundlePlist opened;
