@@ -11,6 +11,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/StringCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
 #include "Utility/Installer/RegisterAllCells.h"
+#include "fuzz/FuzzScratch.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/system/Gates/HddGate.h"
 #include "k_Shared_Class/system/WndGx/ClipboardGate.h"
@@ -34,7 +35,7 @@ MemoryClipboardWnd* g_wnd = nullptr;
 ClipboardGate* g_gate = nullptr;
 
 void Setup() {
-  g_log_fallback_folder = Path<wchar_t>(L"/tmp");
+  FuzzScratch();  // the log and its fallback
   Cell::s_cell_table.ResizeAndRehash(64);
   GCell::s_gcelltable.ResizeAndRehash(64);
   RegisterAllCells();

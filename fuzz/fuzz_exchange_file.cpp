@@ -2,7 +2,7 @@
 // Arbitrary bytes as the drag-and-drop exchange file and as a password-mode document file.
 // A cell that the exchange file yields must write back and read again to the same class and
 // the same payload; a hierarchical cell writes back as a hierarchy, which is never read as
-// one cell. The files live below a temporary home folder, removed at exit.
+// one cell. The files live below the home folder of the program's scratch folder.
 #include <unistd.h>
 
 #include <cstddef>
@@ -14,6 +14,7 @@
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
 #include "Utility/Installer/RegisterAllCells.h"
+#include "fuzz/FuzzScratch.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
@@ -23,27 +24,18 @@
 
 namespace {
 
-std::string g_home, g_exchange, g_document;
+std::string g_exchange, g_document;
 
 void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-void RemoveHome() {
-  std::error_code ec;
-  std::filesystem::remove_all(g_home, ec);
-}
-
 bool Setup() {
-  char pattern[] = "/tmp/vorna_fuzz_exchange_XXXXXX";
-  Check(mkdtemp(pattern) != nullptr);
-  g_home = pattern;
-  std::atexit(RemoveHome);
-  const std::string folder = g_home + "/Library/Preferences/Korvimo/VORNA/ver0.0";
+  const std::string home = FuzzScratch() + "/home";
+  const std::string folder = home + "/Library/Preferences/Korvimo/VORNA/ver0.0";
   std::filesystem::create_directories(folder);
   g_exchange = folder + "/drag_drop.vorna";
-  g_document = g_home + "/document.vorna";
-  setenv("HOME", g_home.c_str(), 1);
+  g_document = home + "/document.vorna";
   g_log_path = Path<wchar_t>(L"/dev/null");
   RegisterAllCells();
   Cell::RegisterClass<DragDropGate>();

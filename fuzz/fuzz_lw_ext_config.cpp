@@ -1,12 +1,23 @@
 // LightWave's extension configuration file as the installer finds it: removing the plug-in's
 // blocks must stay inside the text, only delete, settle after one pass, and give back exactly
 // the text it was handed once the template it appended is removed again.
+//
+// The same text is then the extension file of an extension transfer in the program's scratch
+// folder, rewritten by the real operation: removing writes the text without the plug-in's
+// blocks, installing appends the filled template to that, and removing again gives the text
+// without the blocks back.
 // fuzz-libs: engine
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "fuzz/FuzzScratch.h"
+#include "Utility/Installer/Batches/FileTransfer.h"
+#include "Utility/Installer/Batches/InstallBatch.h"
+#include "Utility/Installer/Batches/InstallBatchProcessor.h"
 #include "Utility/Installer/Batches/LWExtConfig.h"
 
 namespace {
@@ -16,6 +27,59 @@ const char* const kTemplate =
     "{ Entry\r\n  Class \"Global\"\r\n  Module \"%PATH%%VORNA_CUR%\"\r\n  Owner \"%VORNA%\"\r\n}\r\n";
 
 std::string Text(const DynamicString<char>& s) { return s.count > 1 ? std::string(s.data) : std::string(); }
+
+const wchar_t* const kPluginFolder = L"/Users/u/Library/Application Support/NewTek/LightWave/2018.0/plugins/Korvimo/Vorna5";
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  Check(f != nullptr);
+  Check(bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
+  Check(std::fclose(f) == 0);
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::string out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  Check(f != nullptr);
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+  std::fclose(f);
+  return out;
+}
+
+// The host's folder in the scratch folder: the template and "config/Extensions 2018.0".
+const std::string& Root() {
+  static const std::string root = [] {
+    const std::string r = FuzzScratch() + "/lw_ext";
+    std::filesystem::create_directories(r + "/config");
+    WriteBytes(r + "/LWEXT_new.CFG", kTemplate);
+    return r;
+  }();
+  return root;
+}
+
+std::string ExtFile() { return Root() + "/config/Extensions 2018.0"; }
+
+// Runs the extension rewrite of the file under `choice`; it must succeed.
+void Rewrite(s32 choice) {
+  const std::string& root = Root();
+  LwInstallBatch batch(L"LightWave 2018.0");
+  batch.configPath = fuzz_scratch::Wide(root + "/config");
+  batch.filesInstall.value = choice;
+  FileTransfer transfer(transfer_LwExtensions, L"LightWave/Extensions/LWEXT_new.CFG", L"%CONFIG_PATH%/Extensions 2018.0",
+                        false);
+  transfer.source = fuzz_scratch::Wide(root + "/LWEXT_new.CFG");
+  transfer.auxPath = Path<wchar_t>(kPluginFolder);
+  Container<InstallBatch> none;
+  InstallBatchProcessor processor(none);
+  Check(batch.DoExtensionsInstall(processor, transfer));
+  Check(processor.errors.count == 0 && processor.warnings.count == 0);
+}
 
 }  // namespace
 
@@ -38,11 +102,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LwExtRemovePluginBlocks(text);
   if (Text(text) != once) __builtin_trap();
 
+  // The real rewrite of the file: removing, and installing over the same text.
+  DynamicString<char> filled(kTemplate);
+  LwExtFillTemplate(filled, Path<wchar_t>(kPluginFolder));
+  WriteBytes(ExtFile(), input);
+  Rewrite(choice_Remove);
+  Check(ReadBytes(ExtFile()) == once);
+  WriteBytes(ExtFile(), input);
+  Rewrite(choice_Install);
+  Check(ReadBytes(ExtFile()) == once + Text(filled));
+
   // Install then remove gives the text back when no plug-in entry was left in it.
   if (once.find("vorna5.plugin") != std::string::npos) return 0;
-  DynamicString<char> entries(kTemplate);
-  LwExtFillTemplate(entries, Path<wchar_t>(L"/Users/u/Library/Application Support/NewTek/LightWave/2018.0/plugins/Korvimo/Vorna5"));
-  text.AddString(entries);
+  Rewrite(choice_Remove);
+  Check(ReadBytes(ExtFile()) == once);
+  text.AddString(filled);
   LwExtRemovePluginBlocks(text);
   if (Text(text) != once) __builtin_trap();
   return 0;

@@ -2,18 +2,124 @@
 // insertion mark, the placeholder and the branch form must stay inside the text and keep it
 // well formed; removals never lengthen the text, and removing the command lines twice changes
 // nothing more than removing them once.
+//
+// The same text is then the menu file of a menu transfer in the program's scratch folder, run
+// through the real operations. The check never leaves the file changed (the Modeler bundle it
+// would launch does not exist): nothing to fix with one mark, cannot be fixed otherwise.
+// Removing writes the text without the plug-in's entries when it has one mark, and leaves it
+// alone otherwise; installing inserts both branch files, or leaves the file alone with a
+// warning and the manual-menu flag.
 // fuzz-libs: engine
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
+#include "fuzz/FuzzScratch.h"
+#include "Utility/Installer/Batches/FileTransfer.h"
+#include "Utility/Installer/Batches/InstallBatch.h"
+#include "Utility/Installer/Batches/InstallBatchProcessor.h"
 #include "Utility/Installer/Batches/LWMenuConfig.h"
 
 namespace {
 
 void Check(bool ok) {
   if (!ok) std::abort();
+}
+
+const char* const kBranches[] = {
+    "BranchEntry 65536 \"Varo5 Modeling\"\r\nBranchEntry 2 \"MENU_VORNA5_Start\" \"VORNA5 Start\" \r\n",
+    "BranchEntry 65536 \"Varo5 Tools\"\r\nBranchEntry 2 \"MENU_VORNA5_Tools\" \"VORNA5 Tools\" \r\n",
+};
+
+std::string g_menu;  // the menu file
+DynamicString<char> g_prepared[2];  // the branches as inserted
+
+void WriteBytes(const std::string& path, const char* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  Check(f != nullptr);
+  Check(size == 0 || std::fwrite(data, 1, size, f) == size);
+  Check(std::fclose(f) == 0);
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::string out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  Check(f != nullptr);
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+  std::fclose(f);
+  return out;
+}
+
+std::string Text(const DynamicString<char>& s) { return s.count > 1 ? std::string(s.data) : std::string(); }
+
+// The batch and menu transfer of "Modeler 2018.0" in the scratch folder.
+struct MenuHost {
+  LwInstallBatch batch{L"LightWave 2018.0"};
+  FileTransfer transfer{transfer_LwMenu, L"LightWave/Menu branches", L"%CONFIG_PATH%/Modeler 2018.0", false};
+
+  MenuHost() {
+    const std::string root = FuzzScratch() + "/lw_menu";
+    static const bool made = [&] {
+      std::filesystem::create_directories(root + "/config");
+      std::filesystem::create_directories(root + "/branches");
+      for (int i = 0; i < 2; ++i) {
+        WriteBytes(root + "/branches/" + std::to_string(i + 1) + "_vorna.cfg", kBranches[i], std::strlen(kBranches[i]));
+        g_prepared[i].SetString(kBranches[i]);
+        LwMenuPrepareBranch(g_prepared[i]);
+      }
+      g_menu = root + "/config/Modeler 2018.0";
+      return true;
+    }();
+    (void)made;
+    batch.configPath = fuzz_scratch::Wide(root + "/config");
+    transfer.source = fuzz_scratch::Wide(root + "/branches");
+    transfer.auxPath = fuzz_scratch::Wide(root + "/Missing Modeler.app");
+  }
+};
+
+// The real operations on `input` as the menu file; `cleaned` is the text without the
+// plug-in's entries.
+void RunOperations(const std::string& input, const DynamicString<char>& cleaned) {
+  MenuHost host;
+  const bool oneMark = LwMenuCountMarks(cleaned) == 1;
+
+  WriteBytes(g_menu, input.data(), input.size());
+  host.batch.menuInstall.value = choice_Install;
+  const e_InstallBatchFix fix = LwMenuCheckAndFix(host.batch, host.transfer);
+  DynamicString<char> original;
+  original.SetString(input.data(), static_cast<int>(input.size()));
+  Check(fix == (LwMenuCountMarks(original) == 1 ? fix_None : fix_Impossible));
+  Check(ReadBytes(g_menu) == input);
+
+  Container<InstallBatch> none;
+  {
+    InstallBatchProcessor processor(none);
+    host.batch.menuInstall.value = choice_Remove;
+    Check(LwMenuInstall(host.batch, processor, host.transfer));
+    Check(processor.errors.count == 0 && processor.warnings.count == 0 && !processor.menuManual);
+    Check(ReadBytes(g_menu) == (oneMark ? Text(cleaned) : input));
+  }
+  {
+    WriteBytes(g_menu, input.data(), input.size());
+    InstallBatchProcessor processor(none);
+    host.batch.menuInstall.value = choice_Install;
+    Check(LwMenuInstall(host.batch, processor, host.transfer));
+    Check(processor.errors.count == 0);
+    const std::string after = ReadBytes(g_menu);
+    if (oneMark) {
+      Check(processor.warnings.count == 0 && !processor.menuManual);
+      Check(after.size() >= Text(cleaned).size() && std::memchr(after.data(), 0, after.size()) == nullptr);
+      for (const DynamicString<char>& branch : g_prepared) Check(after.find(Text(branch)) != std::string::npos);
+    } else {
+      Check(processor.warnings.count == 1 && processor.menuManual && after == input);
+    }
+  }
 }
 
 void CheckText(const DynamicString<char>& s) {
@@ -26,8 +132,9 @@ void CheckText(const DynamicString<char>& s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The file reader refuses text holding a zero byte.
   if (size > (1u << 20) || std::memchr(data, 0, size)) return 0;
+  const std::string input(reinterpret_cast<const char*>(data), size);
   DynamicString<char> text;
-  text.SetString(reinterpret_cast<const char*>(data), static_cast<int>(size));
+  text.SetString(input.data(), static_cast<int>(size));
   const s32 before = text.Length();
   LwMenuRemoveCommandLines(text);
   CheckText(text);
@@ -58,5 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckText(branch);
   const s32 n = branch.Length();
   Check(n >= 16 && std::strcmp(branch.data + n - 16, "MenuEntry 0 . \r\n") == 0);
+
+  RunOperations(input, text);
   return 0;
 }

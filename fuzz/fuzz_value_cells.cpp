@@ -2,7 +2,8 @@
 // Imports the payload of every value and container cell class from arbitrary bytes. The first
 // byte picks the class, the second the chunk size of the block holding the rest. A failed
 // import must leave the cell as the registry made it; a successful one must export, import
-// again and export to the same bytes, and copies and clones must export them too.
+// again and export to the same bytes, and copies and clones must export them too. Import
+// problems are logged in the program's scratch folder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/Vec3DIoCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/VectorCells.h"
 #include "Utility/Installer/RegisterAllCells.h"
+#include "fuzz/FuzzScratch.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
 
 namespace {
@@ -61,6 +63,7 @@ std::vector<u8> Exported(const Cell& cell, u64 chunk) {
 }
 
 void Register() {
+  FuzzScratch();  // import problems go to the scratch folder's log
   RegisterAllCells();
   for (const ClassEntry& e : kClasses) Cell::RegisterClass(e.key, e.create, e.base);
 }

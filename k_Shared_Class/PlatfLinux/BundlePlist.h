@@ -12,6 +12,11 @@ class BundlePlist {
 public:
   // Largest property list read, in bytes.
   static constexpr size_t kMaxBytes = 1u << 20;
+  // Deepest nesting of arrays and dictionaries taken (the top container is level 1).
+  static constexpr int kMaxDepth = 512;
+  // Most values the parsed tree may hold, keys included. A binary list may name one object
+  // from many places; the parser builds it once for every reference.
+  static constexpr u32 kMaxValues = 1u << 18;
 
   BundlePlist() = default;
   ~BundlePlist();
@@ -21,8 +26,16 @@ public:
   // Reads `bundle` + "/Contents/Info.plist". False when it is missing, not a regular file,
   // larger than kMaxBytes, unreadable, or no property list whose top is a dictionary.
   bool Open(const char* bundle);
-  // Parses `n` bytes of XML or binary property list; false as for Open.
+  // Parses `n` bytes of XML or binary property list; false as for Open, and without parsing
+  // when WithinBounds refuses them.
   bool Parse(const char* bytes, size_t n);
+  // Checks the structure of `n` bytes before they are parsed, in one pass without recursion:
+  // a binary list ("bplist00") must have a readable trailer and object table, every
+  // container reachable from the top object must lie inside the data, no reference may lead
+  // back into its own container, and the tree must stay within kMaxDepth and kMaxValues. An
+  // XML list must nest its elements, the "plist" element included, at most kMaxDepth deep.
+  // False on any of these.
+  static bool WithinBounds(const char* bytes, size_t n);
   // The string value of `key` in the top dictionary, UTF-8. False, `value` unchanged, when the
   // key is missing, its value is no string, or the string holds a zero.
   bool String(const char* key, DynamicString<char>& value) const;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "k_Shared_Class/PlatfLinux/BundlePlist.h"
 #include "k_Shared_Class/system/SysIO.h"
 #include "tests/engine/engine_fixtures.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
@@ -36,6 +37,82 @@ std::string BinaryPlist(const std::vector<std::pair<std::string, std::string>>& 
   plist_to_bin_free(bytes);
   plist_free(dict);
   return out;
+}
+
+// A binary list built object by object, with 4-byte offsets and references.
+class BinaryPlistBuilder {
+public:
+  int String(const std::string& ascii) { return Add(Marker(0x50, ascii.size()) + ascii); }
+  int Array(const std::vector<int>& items) { return Add(Marker(0xA0, items.size()) + Refs(items)); }
+  int Dict(const std::vector<int>& keys, const std::vector<int>& values) {
+    return Add(Marker(0xD0, keys.size()) + Refs(keys) + Refs(values));
+  }
+  // An object whose references are given later (to build cycles).
+  int Reserve() { return Add(""); }
+  void SetArray(int object, const std::vector<int>& items) {
+    objects_[object] = Marker(0xA0, items.size()) + Refs(items);
+  }
+  std::string Build(int top) const {
+    std::string out = "bplist00";
+    std::vector<uint32_t> offsets;
+    for (const std::string& o : objects_) {
+      offsets.push_back(static_cast<uint32_t>(out.size()));
+      out += o;
+    }
+    const uint64_t table = out.size();
+    for (uint32_t o : offsets) out += Be(o, 4);
+    out += std::string(6, '\0') + '\4' + '\4' + Be(objects_.size(), 8) + Be(top, 8) + Be(table, 8);
+    return out;
+  }
+
+private:
+  std::vector<std::string> objects_;
+
+  int Add(const std::string& o) {
+    objects_.push_back(o);
+    return static_cast<int>(objects_.size()) - 1;
+  }
+  static std::string Be(uint64_t v, int n) {
+    std::string out;
+    for (int i = n - 1; i >= 0; --i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  }
+  // The type byte with the count, or with 0xF and the count as a 4-byte integer object.
+  static std::string Marker(int type, size_t n) {
+    if (n < 15) return std::string(1, static_cast<char>(type | static_cast<int>(n)));
+    return std::string(1, static_cast<char>(type | 0xF)) + '\x12' + Be(n, 4);
+  }
+  static std::string Refs(const std::vector<int>& refs) {
+    std::string out;
+    for (int r : refs) out += Be(static_cast<uint64_t>(r), 4);
+    return out;
+  }
+};
+
+// A binary Info.plist of a Modeler bundle whose "Deep" value is an array of arrays: `levels`
+// containers deep with the top dictionary. With `shared`, each array holds the next one
+// twice, so that the tree doubles at every level.
+std::string DeepBinaryPlist(const std::string& version, int levels, bool shared = false) {
+  BinaryPlistBuilder b;
+  int inner = b.Array({});
+  for (int i = 2; i < levels; ++i) inner = shared ? b.Array({inner, inner}) : b.Array({inner});
+  return b.Build(b.Dict({b.String("CFBundleIdentifier"), b.String("CFBundleVersion"), b.String("Deep")},
+                        {b.String(kModelerId), b.String(version), inner}));
+}
+
+// The same as XML; without `closed` the arrays are never closed.
+std::string DeepXmlPlist(const std::string& version, int levels, bool closed = true) {
+  std::string list = PlistXml({{"CFBundleIdentifier", kModelerId}, {"CFBundleVersion", version}});
+  std::string deep = "\t<key>Deep</key>\n";
+  for (int i = 1; i < levels; ++i) deep += "<array>";
+  if (closed)
+    for (int i = 1; i < levels; ++i) deep += "</array>";
+  return list.insert(list.rfind("</dict>"), deep);
+}
+
+// `plist` with `markup` inserted at the start of its top dictionary.
+std::string InDict(std::string plist, const std::string& markup) {
+  return plist.insert(plist.find("<dict>\n") + 7, markup);
 }
 
 // A bundle folder with the given Info.plist bytes.
@@ -119,6 +196,47 @@ TEST(BundleInfoReader, PropertyListTable) {
   BundleInfo info;
   EXPECT_FALSE(info.Open(W(t / "folder.app").c_str()));
   EXPECT_FALSE(info.Open(nullptr));
+}
+
+TEST(BundleInfoReader, NestingAndSizeAreBoundedBeforeParsing) {
+  const int max = BundlePlist::kMaxDepth;
+  // 14 doubling levels hold 2^14 values; 40 would hold 2^40.
+  BinaryPlistBuilder cycle;
+  const int a = cycle.Reserve(), b = cycle.Array({a});
+  cycle.SetArray(a, {b});
+  const std::string withCycle = cycle.Build(cycle.Dict({cycle.String("Deep")}, {a}));
+  struct Case {
+    const char* name;
+    std::string plist;
+    bool opens;
+  } cases[] = {
+      {"binary at the limit", DeepBinaryPlist("2018.0", max), true},
+      {"binary one level deeper", DeepBinaryPlist("2018.0", max + 1), false},
+      {"binary 100000 levels", DeepBinaryPlist("2018.0", 100000), false},
+      {"binary shared, 2^14 values", DeepBinaryPlist("2018.0", 15, true), true},
+      {"binary shared, 2^40 values", DeepBinaryPlist("2018.0", 41, true), false},
+      {"binary cycle", withCycle, false},
+      // In XML the "plist" element around the top dictionary is a level too.
+      {"xml at the limit", DeepXmlPlist("2018.0", max - 1), true},
+      {"xml one level deeper", DeepXmlPlist("2018.0", max), false},
+      {"xml 65000 levels", DeepXmlPlist("2018.0", 65000), false},  // the deepest that fits in 1 MiB
+      {"xml 100000 levels, never closed", DeepXmlPlist("2018.0", 100000, false), false},
+      {"xml closing tags in a comment", InDict(DeepXmlPlist("2018.0", max - 1), "<array><!-- </array></array> -->"), false},
+      {"xml quoted markup", InDict(DeepXmlPlist("2018.0", 3), "<array a=\"></array>\">"), false},
+      {"xml quote in a tag name", InDict(DeepXmlPlist("2018.0", 3), "<a\"b\">"), false},
+  };
+  TempDir t;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LE(c.plist.size(), BundlePlist::kMaxBytes);
+    EXPECT_EQ(BundlePlist::WithinBounds(c.plist.data(), c.plist.size()), c.opens);
+    const std::string bundle = t / ("b" + std::to_string(n++) + ".app");
+    MakeBundleWithPlist(bundle, c.plist);
+    BundleInfo info;
+    EXPECT_EQ(info.Open(W(bundle).c_str()), c.opens);
+    EXPECT_STREQ(info.identifier.data, c.opens ? kModelerId : "");
+  }
 }
 
 TEST(BundleInfoReader, BinaryListNamesTheLaunchedProgram) {
@@ -236,6 +354,24 @@ TEST(HostDiscovery, LightWaveBundlesAndDecoys) {
   for (const auto& [name, b] : ByName(batches)) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"LightWave 2019.0", "LightWave 2020.1", "LightWave 2021.0"}));
   EXPECT_EQ(batches.count, 3);
+}
+
+TEST(HostDiscovery, DeepPropertyListsAreSkippedLikeMalformedOnes) {
+  BundleRun run;
+  if (run.parent) return;
+  MakeInstallSources(run.dist);
+  for (const char* v : {"2018.0", "2019.0", "2020.0", "2021.0"}) MakeDirs(LwConfig(run, v));
+  const std::string a = run.apps + "/";
+  MakeBundleWithPlist(a + "Deep binary.app", DeepBinaryPlist("2018.0", 100000));
+  MakeBundleWithPlist(a + "Deep XML.app", DeepXmlPlist("2019.0", 65000));
+  MakeBundleWithPlist(a + "Shared.app", DeepBinaryPlist("2020.0", 41, true));
+  MakeBundleWithPlist(a + "Nested.app", DeepBinaryPlist("2021.0", 20));
+
+  Container<InstallBatch> batches;
+  std::atomic<bool> stop{false};
+  MakeLwInstallBatch(batches, stop);
+  ASSERT_EQ(batches.count, 1);
+  EXPECT_EQ(U(batches[0]->name.data), "LightWave 2021.0");
 }
 
 TEST(HostDiscovery, LightWaveNeedsItsSourcesAndStopsWhenAsked) {
