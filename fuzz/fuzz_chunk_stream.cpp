@@ -16,7 +16,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ScalarCells.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/StringCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Checksums.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlockForms.h"
@@ -157,7 +157,7 @@ const s_TagDecl Holder::kTags[] = {
 };
 
 bool Setup() {
-  RegisterAllCells();
+  RegisterCellClasses({&AddCellsClasses});
   Cell::RegisterClass<GCell>();
   Cell::RegisterClass<GateKey>();
   Cell::RegisterClass<VirtualGate>();

@@ -13,7 +13,8 @@
 #include <string>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
+#include "k_Shared_Class/system/ServicesClasses.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
@@ -45,7 +46,7 @@ bool Setup() {
   g_document = g_home + "/document.vorna";
   setenv("HOME", g_home.c_str(), 1);
   g_log_path = Path<wchar_t>(L"/dev/null");
-  RegisterAllCells();
+  RegisterCellClasses({&AddCellsClasses, &AddServicesClasses});
   Cell::RegisterClass<DragDropGate>();
   Cell::RegisterClass<DragDropGateKey>();
   Cell::RegisterClass<HddGate>();

@@ -5,7 +5,6 @@
 
 #include "k_Shared_Class/PlatfLinux/WSysIO.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/Cell.h"
-#include "Utility/Installer/RegisterAllCells.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 
 namespace {
@@ -30,7 +29,7 @@ void EmptyLogFile(const wchar_t* path) {
 
 }  // namespace
 
-App::App(Arguments* args) : arguments(args) {
+App::App(Arguments* args, RegisterCells registerCells) : arguments(args) {
   WSysIO* services = sys.ObjDefer();
 
   Path<wchar_t> logFile;
@@ -42,7 +41,7 @@ App::App(Arguments* args) : arguments(args) {
 
   Cell::s_cell_table.ResizeAndRehash(kTableSlots);
   GCell::s_gcelltable.ResizeAndRehash(kTableSlots);
-  RegisterAllCells();
+  if (registerCells) registerCells();
 }
 
 App::~App() { GCell::s_gcelltable.DestroyAll(); }

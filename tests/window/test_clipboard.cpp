@@ -7,7 +7,9 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/StringCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/VectorCells.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
+#include "k_Shared_Class/system/ServicesClasses.h"
+#include "k_Shared_Class/system/WndGx/WindowClasses.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Checksums.h"
 #include "k_Shared_Class/system/Gates/HddGate.h"
 #include "k_Shared_Class/system/WndGx/ClipboardGate.h"
@@ -24,7 +26,7 @@ void RegisterClipboardCells() {
   done = true;
   Cell::s_cell_table.ResizeAndRehash(64);
   GCell::s_gcelltable.ResizeAndRehash(64);
-  RegisterAllCells();
+  RegisterCellClasses({&AddCellsClasses, &AddServicesClasses, &AddWindowClasses});
   Cell::RegisterClass<WndGx>();
   Cell::RegisterClass<UiBox>();
   Cell::RegisterClass<UiRoot>();

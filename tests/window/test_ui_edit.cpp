@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
+#include "k_Shared_Class/system/ServicesClasses.h"
+#include "k_Shared_Class/system/WndGx/WindowClasses.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ScalarCells.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/StringCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
@@ -61,7 +63,7 @@ void RegisterEditCells() {
   done = true;
   Cell::s_cell_table.ResizeAndRehash(64);
   GCell::s_gcelltable.ResizeAndRehash(64);
-  RegisterAllCells();
+  RegisterCellClasses({&AddCellsClasses, &AddServicesClasses, &AddWindowClasses});
   RegisterUiTestClasses();
   Cell::RegisterClass<WndGx>();
   Cell::RegisterClass<ClipboardGate>();

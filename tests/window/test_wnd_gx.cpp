@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
+#include "k_Shared_Class/system/ServicesClasses.h"
+#include "k_Shared_Class/system/WndGx/WindowClasses.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
 #include "k_Shared_Class/system/Gates/DragDropGate.h"
@@ -32,7 +34,7 @@ void RegisterWindowCells() {
   done = true;
   Cell::s_cell_table.ResizeAndRehash(64);
   GCell::s_gcelltable.ResizeAndRehash(64);
-  RegisterAllCells();
+  RegisterCellClasses({&AddCellsClasses, &AddServicesClasses, &AddWindowClasses});
   Cell::RegisterClass<WndGx>();
   Cell::RegisterClass<WndGx_CreateNew_Msg>();
   Cell::RegisterClass<UiBox>();

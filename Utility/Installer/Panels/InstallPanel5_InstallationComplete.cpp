@@ -17,8 +17,7 @@ Cell* InstallPanel5_InstallationComplete_SwitchReport::Create() {
 }
 
 SSlave<Cell> InstallPanel5_InstallationComplete::Processing(const Cell& action) {
-  if (action.ShortKey() == InstallPanel5_InstallationComplete_SwitchReport::kShortKey ||
-      Cell::IsInherited(action.ShortKey(), InstallPanel5_InstallationComplete_SwitchReport::kShortKey)) {
+  if (CellIsA<InstallPanel5_InstallationComplete_SwitchReport>(action)) {
     showReport = !showReport;
     DirtyPanel();
     return SSlave<Cell>();

@@ -193,6 +193,17 @@ void HCell::ConnectAdd(HCell* cell) {
   cell->parent = this;
 }
 
+HCell* HCell::Adopt(HCell* cell) {
+  if (!cell) return nullptr;
+  ConnectAdd(cell);
+  // Taken when it is among the children: the weak parent link can read null even then (an
+  // action cell being processed, for one), so it cannot tell.
+  for (s32 i = children.count - 1; i >= 0; --i)
+    if (children.items[i] == cell) return cell;
+  delete cell;
+  return nullptr;
+}
+
 SSlave<HCell> HCell::CreateChildAdd(HCell* cell) {
   ConnectAdd(cell);
   if (!cell || children.count == 0 || children.items[children.count - 1] != cell) return SSlave<HCell>();
@@ -283,7 +294,7 @@ HCell* HCell::CloneHierarchy(const HCell& source) {
 
   Cell* made = source.Clone();
   if (!made) return nullptr;
-  if (!made->IsThisSM() || !IsInherited(made->ShortKey(), HCell::kShortKey)) {
+  if (!made->IsThisSM() || !CellIsA<HCell>(made)) {
     delete made;
     return nullptr;
   }
@@ -310,17 +321,12 @@ HCell* HCell::CloneHierarchy(const HCell& source) {
     if (!child) continue;
     Cell* childMade = child->Clone();
     if (!childMade) continue;  // not creatable: left out with its subtree
-    if (!childMade->IsThisSM() || !IsInherited(childMade->ShortKey(), HCell::kShortKey)) {
+    HCell* childCopy = childMade->IsThisSM() ? CellCast<HCell>(childMade) : nullptr;
+    if (!childCopy) {
       delete childMade;
       continue;
     }
-    HCell* childCopy = static_cast<HCell*>(childMade);
-    const s32 before = parentCopy->children.count;
-    parentCopy->ConnectAdd(childCopy);
-    if (parentCopy->children.count == before) {
-      delete childCopy;  // refused: left out with its subtree
-      continue;
-    }
+    if (!parentCopy->Adopt(childCopy)) continue;  // refused: left out with its subtree
     copies.Move(new Pair<HashKeySimple, HCell*>{HashKeySimple(AddressKey(child)), childCopy}, 1);
     stack.Add(Frame{child, childCopy, 0}, 16);
   }

@@ -38,13 +38,13 @@ public:
   // Takes over the channel named by `key`; the gate keeps its own copy of the key.
   virtual void IniKey(const GateKey& key) = 0;
   // False when the channel cannot be opened or is already open.
-  virtual bool Open(e_RW mode) = 0;
+  [[nodiscard]] virtual bool Open(e_RW mode) = 0;
   // Closes when open; true.
   virtual bool Close() = 0;
   // True when all `size` bytes were written; false when not open for writing.
-  virtual bool Write(const void* data, u64 size) = 0;
+  [[nodiscard]] virtual bool Write(const void* data, u64 size) = 0;
   // True when exactly `size` bytes were read; false when not open for reading or at the end.
-  virtual bool Read(void* buffer, u64 size) = 0;
+  [[nodiscard]] virtual bool Read(void* buffer, u64 size) = 0;
   virtual bool IsOpen() const = 0;
   virtual const GateKey& Key() const = 0;
 

@@ -83,7 +83,7 @@ bool UiButton::Ask(s32 tagIndex, bool& answer) const {
   Cell* q = question.Get();
   if (!q) return false;
   q->Processing(*target);
-  if (Cell::IsInherited(q->ShortKey(), BoolCell::kShortKey)) answer = static_cast<BoolCell*>(q)->value != 0;
+  if (const BoolCell* b = CellCast<BoolCell>(q)) answer = b->value != 0;
   return true;
 }
 
@@ -121,8 +121,8 @@ void UiButton::ProcessTime(float /*frameTime*/) {
 }
 
 SSlave<Cell> UiButton::Processing(const Cell& action) {
-  if (Cell::IsInherited(action.ShortKey(), UiBox_Process_TimeDelta_Act::kShortKey)) {
-    ProcessTime(static_cast<const FloatCell&>(action).value);
+  if (const UiBox_Process_TimeDelta_Act* tick = CellCast<UiBox_Process_TimeDelta_Act>(action)) {
+    ProcessTime(tick->value);
     return SSlave<Cell>();
   }
   return UiBox::Processing(action);

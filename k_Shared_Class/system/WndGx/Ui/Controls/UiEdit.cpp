@@ -150,11 +150,10 @@ void UiEdit::ReadValue(DynamicString<wchar_t>& out) const {
   out.SetString(L"");
   const Tag* t = ValueTag();
   if (!t) return;
-  const u64 key = t->value->ShortKey();
-  if (Cell::IsInherited(key, StringCell::kShortKey)) {
-    out.SetString(static_cast<const StringCell&>(*t->value).value);
-  } else if (Cell::IsInherited(key, IntCell::kShortKey)) {
-    out.Printf(64, L"%d", static_cast<const IntCell&>(*t->value).value);
+  if (const StringCell* s = CellCast<StringCell>(*t->value)) {
+    out.SetString(s->value);
+  } else if (const IntCell* i = CellCast<IntCell>(*t->value)) {
+    out.Printf(64, L"%d", i->value);
   } else {
     out.Printf(64, L"%llu", static_cast<unsigned long long>(static_cast<const U64Cell&>(*t->value).value));
   }
@@ -164,11 +163,10 @@ void UiEdit::WriteValue(const DynamicString<wchar_t>& in) {
   Tag* t = ValueTag();
   if (!t) return;
   t->Dirty();
-  const u64 key = t->value->ShortKey();
-  if (Cell::IsInherited(key, StringCell::kShortKey))
-    static_cast<StringCell&>(*t->value).value.SetString(in);
-  else if (Cell::IsInherited(key, IntCell::kShortKey))
-    static_cast<IntCell&>(*t->value).value = in.GetInt();
+  if (StringCell* s = CellCast<StringCell>(*t->value))
+    s->value.SetString(in);
+  else if (IntCell* i = CellCast<IntCell>(*t->value))
+    i->value = in.GetInt();
   else
     static_cast<U64Cell&>(*t->value).value = in.GetU64();
 }
@@ -281,18 +279,12 @@ void UiEdit::EditCut(DynamicString<wchar_t>& work) {
 bool UiEdit::InWindow() {
   UiRoot* r = RootDefer();
   const HCell* p = r ? r->ParentHCell() : nullptr;
-  return p && Cell::IsInherited(p->ShortKey(), WndGx::kShortKey);
+  return CellIsA<WndGx>(p);
 }
 
 namespace {
 
-ClipboardGate* FindClipboard() {
-  GCellTable::PairType* entry = GCell::s_gcelltable.FindMP(ClipboardGate::s_key);
-  GCell* cell = entry ? entry->second.object : nullptr;
-  VirtualGate* gate = cell ? cell->gate.object : nullptr;
-  if (!gate || !Cell::IsInherited(gate->ShortKey(), ClipboardGate::kShortKey)) return nullptr;
-  return static_cast<ClipboardGate*>(gate);
-}
+ClipboardGate* FindClipboard() { return GCell::FindGate<ClipboardGate>(ClipboardGate::s_key); }
 
 }  // namespace
 
@@ -320,8 +312,9 @@ void UiEdit::EditPaste(DynamicString<wchar_t>& work) {
   if (HasSelection()) EditDelete(work);
   if (!gate->Open(e_RW_Read)) return;
   SMaster<Cell> cell;
-  if (gate->ReadCell(cell) && cell.Get() && Cell::IsInherited(cell.Get()->ShortKey(), StringCell::kShortKey)) {
-    const DynamicString<wchar_t>& in = static_cast<const StringCell&>(*cell.Get()).value;
+  const StringCell* pasted = gate->ReadCell(cell) ? CellCast<StringCell>(cell.Get()) : nullptr;
+  if (pasted) {
+    const DynamicString<wchar_t>& in = pasted->value;
     // Only the text up to its first zero: a zero would end the field's text early.
     const s32 n = in.Length() > 0 ? static_cast<s32>(std::wcslen(in.data)) : 0;
     if (work.Length() < 1) {

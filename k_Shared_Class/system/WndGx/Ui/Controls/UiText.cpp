@@ -210,8 +210,7 @@ void UiText::Refresh() {
   if (TagP(kTagBox)->IsDirty() || textDirty) {
     if (textDirty) {
       Tag* src = SrcText().target.Get();
-      if (src && src->value && Cell::IsInherited(src->value->ShortKey(), StringCell::kShortKey))
-        TextCell() = static_cast<const StringCell&>(*src->value);
+      if (const StringCell* s = src ? CellCast<StringCell>(src->value.object) : nullptr) TextCell() = *s;
     }
     UiRoot* r = RootDefer();
     FontGx* font = MeasuringFont();
@@ -277,7 +276,8 @@ ec_UiBoxVisibility UiText::CalculateVisibility() const {
       }
     }
   }
-  if (Cell::IsInherited(cell->ShortKey(), BoolCell::kShortKey) && !static_cast<const BoolCell&>(*cell).value)
+  const BoolCell* shown = CellCast<BoolCell>(*cell);
+  if (shown && !shown->value)
     return ec_UiBoxVisibility(ec_UiBoxVisibility::kCollapsed);
   return ec_UiBoxVisibility(Visible());
 }
