@@ -11,20 +11,11 @@ namespace {
 
 constexpr const wchar_t* kVersionText = L"5.5";
 constexpr s32 kTableSlots = 64;
-constexpr int kEmptyLogRetries = 3;
-constexpr unsigned kEmptyLogPauseMs = 50;
 
-// Truncates the log file; a failed open is tried again after each of three pauses.
+// Truncates the log file, with the log's retries.
 void EmptyLogFile(const wchar_t* path) {
   if (!path) return;
-  for (int attempt = 0;; ++attempt) {
-    if (FILE* f = WFOpen(path, L"wt")) {
-      std::fclose(f);
-      return;
-    }
-    if (attempt == kEmptyLogRetries) return;
-    Thread::Sleep(kEmptyLogPauseMs);
-  }
+  if (FILE* f = OpenLogFile(path, L"wt")) std::fclose(f);
 }
 
 }  // namespace
@@ -37,7 +28,7 @@ App::App(Arguments* args, RegisterCells registerCells) : arguments(args) {
   g_log_path = logFile;
   EmptyLogFile(LogPath());
   const DynamicString<wchar_t> platform = services->PlatfFullName();
-  LogTimePrintf(LogPath(), L"VORNA version: %ls (%ls)", kVersionText, platform.count > 1 ? platform.data : L"");
+  LogTimePrintf(LogPath(), L"VORNA version: %ls (%ls)", kVersionText, platform.TextOrEmpty());
 
   Cell::s_cell_table.ResizeAndRehash(kTableSlots);
   GCell::s_gcelltable.ResizeAndRehash(kTableSlots);

@@ -51,7 +51,7 @@ public:
   MemGateKey() = default;
   explicit MemGateKey(const wchar_t* n) : name(n) {}
   u64 GateShortKey() const override { return CellClassKey("MemGate"); }
-  u64 KeyShort() const override { return GateKey::KeyShort() ^ Fnv1a64(name.count > 1 ? name.data : L""); }
+  u64 KeyShort() const override { return GateKey::KeyShort() ^ Fnv1a64(name.TextOrEmpty()); }
   void Copy(const Cell& other) override {
     if (other.ShortKey() == kShortKey) name = static_cast<const MemGateKey&>(other).name;
   }

@@ -7,7 +7,7 @@
 #include "Utility/Installer/Panels/PanelControls.h"
 
 namespace {
-const wchar_t* Chars(const DynamicString<wchar_t>* s) { return s && s->count > 0 ? s->data : L""; }
+const wchar_t* Chars(const DynamicString<wchar_t>* s) { return s ? s->TextOrEmpty() : L""; }
 }  // namespace
 
 // Made only by the Installer, with its finished processor.

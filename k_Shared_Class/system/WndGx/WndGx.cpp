@@ -54,7 +54,7 @@ bool WndGx::Import(MemBlockReader& reader, double /*version*/, CellLinkList* /*l
   if (!reader.ReadNext(pos.x) || !reader.ReadNext(pos.y) || !reader.ReadNext(size.x) || !reader.ReadNext(size.y) ||
       !ImportString(text, reader))
     return false;
-  return Create(pos, size, true, text.count > 0 ? text.data : L"");
+  return Create(pos, size, true, text.TextOrEmpty());
 }
 
 bool WndGx::Export(MemBlockWriter& writer, bool /*withLinks*/) const {

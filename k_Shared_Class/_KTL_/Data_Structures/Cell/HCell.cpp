@@ -25,9 +25,6 @@ constexpr s32 kMaxClimb = 4 * HCell::kMaxDepth;
 // Legacy paths that lead through further legacy tags.
 constexpr int kMaxLegacyChain = 16;
 
-// The text of a string read from data ("" when empty).
-const wchar_t* StoredText(const DynamicString<wchar_t>& s) { return s.count > 0 && s.data ? s.data : L""; }
-
 // Whether the stored name equals `name` exactly, length included.
 bool SameName(const DynamicString<wchar_t>& stored, const wchar_t* name) {
   const size_t len = stored.count > 0 ? static_cast<size_t>(stored.count - 1) : 0;
@@ -669,7 +666,7 @@ bool HCell::Import(MemBlockReader& reader, double version, CellLinkList* links) 
         LogHCell(log, L"Warning", self, kDataVersion, valueKey, tag->NameC(),
                  L"Tag skipped, expected key is %llx but imported key is %llx and name '%ls'!",
                  static_cast<unsigned long long>(tag->value->ShortKey()), static_cast<unsigned long long>(key),
-                 StoredText(name));
+                 name.TextOrEmpty());
         continue;
       }
       MemBlockReader recordReader(record);
@@ -693,7 +690,7 @@ bool HCell::Import(MemBlockReader& reader, double version, CellLinkList* links) 
     MemBlock record;
     TakeRecord(reader, size, record);  // the header checked that the bytes are there
     MemBlockReader recordReader(record);
-    const wchar_t* stored = StoredText(name);
+    const wchar_t* stored = name.TextOrEmpty();
     const int number = LegacyTagFindByVerNameKey(version, stored, key, std::numeric_limits<double>::max());
     SObject<LegacyTag> legacy;
     if (number >= 0) AllocLegacyTag(number, legacy);

@@ -271,7 +271,7 @@ void UiButton::Refresh() {
       font->vertices.ReAlloc(0);
       const DynamicString<wchar_t>& title = Title();
       font->Draw(static_cast<int>(b.minX), static_cast<int>(b.maxY), static_cast<int>(b.maxX),
-                 static_cast<int>(b.minY), colours.y, title.count > 0 && title.data ? title.data : L"",
+                 static_cast<int>(b.minY), colours.y, title.TextOrEmpty(),
                  static_cast<e_LRC>(TitleAlignX()), static_cast<e_DUC>(TitleAlignY()), 0.5f);
     }
     if (font && font->vertices.count > 0) {

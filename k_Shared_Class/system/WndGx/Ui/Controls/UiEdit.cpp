@@ -19,15 +19,13 @@ int TruncPx(float v) {
   return static_cast<int>(v);
 }
 
-const wchar_t* TextOrEmpty(const DynamicString<wchar_t>& s) { return s.count > 0 && s.data ? s.data : L""; }
-
 // `s` with the n characters of `p` inserted before position `pos`.
 void InsertText(DynamicString<wchar_t>& s, s32 pos, const wchar_t* p, s32 n) {
   const s32 len = s.Length();
   if (pos < 0) pos = 0;
   if (pos > len) pos = len;
   DynamicString<wchar_t> out;
-  out.SetString(TextOrEmpty(s), pos);
+  out.SetString(s.TextOrEmpty(), pos);
   for (s32 i = 0; i < n; ++i) out.Add(p[i], n - i + (len - pos) + 1);
   for (s32 i = pos; i < len; ++i) out.Add(s.data[i], len - i + 1);
   s = out;
@@ -298,7 +296,7 @@ void UiEdit::EditCopy(const DynamicString<wchar_t>& work) {
     const s32 e = SelEnd() < len ? SelEnd() : len - 1;
     copy.value.SetString(work.data + SelStart(), e - SelStart() + 1);
   } else {
-    copy.value.SetString(TextOrEmpty(work));
+    copy.value.SetString(work.TextOrEmpty());
   }
   if (!gate->Open(e_RW_Write)) return;
   gate->WriteCell(copy);
@@ -318,7 +316,7 @@ void UiEdit::EditPaste(DynamicString<wchar_t>& work) {
     // Only the text up to its first zero: a zero would end the field's text early.
     const s32 n = in.Length() > 0 ? static_cast<s32>(std::wcslen(in.data)) : 0;
     if (work.Length() < 1) {
-      work.SetString(TextOrEmpty(in), n);
+      work.SetString(in.TextOrEmpty(), n);
       SetCursor(n);
     } else {
       const s32 at = CursorPos() < work.Length() ? CursorPos() : work.Length();
@@ -434,7 +432,7 @@ void UiEdit::Refresh() {
 
     const int left = TruncPx(box.minX) + ScrollX();
     font->vertices.ReAlloc(0);
-    font->Draw(left, TruncPx(box.minY), INT_MAX, TruncPx(box.maxY), fore, TextOrEmpty(text), LRC_Left, DUC_Centre,
+    font->Draw(left, TruncPx(box.minY), INT_MAX, TruncPx(box.maxY), fore, text.TextOrEmpty(), LRC_Left, DUC_Centre,
                0.5f);
     if (state == kEditing && caretVisible)
       font->Draw(left + cursorPx, TruncPx(box.minY), INT_MAX, TruncPx(box.maxY), fore, L"|", LRC_Left, DUC_Centre,

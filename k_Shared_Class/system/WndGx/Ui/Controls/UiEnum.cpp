@@ -141,7 +141,7 @@ void UiEnum::RebuildButtons() {
   while (children.count > 0) DisconnectChild(children.items[children.count - 1]);
   for (s32 i = 0; i < labels.count; ++i) {
     const DynamicString<wchar_t>* label = labels.items[i];
-    const wchar_t* title = label && label->count > 0 && label->data ? label->data : L"";
+    const wchar_t* title = label ? label->TextOrEmpty() : L"";
     UiButton* b = Adopt(new UiButton(title, e_UiBoxSize(e_UiBoxSize::Flexible), fc_UiButtMode(0), ec_LRC(LRC_Centre),
                                      ec_DUC(DUC_Centre)));
     if (!b) continue;

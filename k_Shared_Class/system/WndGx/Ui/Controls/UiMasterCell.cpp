@@ -58,8 +58,8 @@ UiBox* MakeEditor(u64 key) {
 
 // ASCII letters compared as small letters.
 int CompareNoCase(const DynamicString<wchar_t>& a, const DynamicString<wchar_t>& b) {
-  const wchar_t* p = a.count > 0 && a.data ? a.data : L"";
-  const wchar_t* q = b.count > 0 && b.data ? b.data : L"";
+  const wchar_t* p = a.TextOrEmpty();
+  const wchar_t* q = b.TextOrEmpty();
   for (;; ++p, ++q) {
     wchar_t c = *p, d = *q;
     if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');

@@ -19,8 +19,6 @@ int TruncWidth(float w) {
   return static_cast<int>(w);
 }
 
-const wchar_t* TextOrEmpty(const DynamicString<wchar_t>& s) { return s.count > 0 && s.data ? s.data : L""; }
-
 // Width of characters from..end-1 of `text` (end being a separator or the terminator).
 int MeasureRun(const FontGx& font, DynamicString<wchar_t>& text, s32 from, s32 end) {
   const wchar_t keep = text.data[end];
@@ -222,7 +220,7 @@ void UiText::Refresh() {
         wrapWidth = w;
         font->vertices.ReAlloc(0);
         font->Draw(TruncWidth(box.minX + 2), TruncWidth(box.maxY), TruncWidth(box.maxX - 2), TruncWidth(box.minY),
-                   TypeColour(), TextOrEmpty(Text()), static_cast<e_LRC>(TextAlignX()),
+                   TypeColour(), Text().TextOrEmpty(), static_cast<e_LRC>(TextAlignX()),
                    static_cast<e_DUC>(TextAlignY()), 0.5f);
         if (font->vertices.count > 0) {
           textMesh->SetTriangles(font->vertices.data, font->vertices.count);
@@ -250,7 +248,7 @@ void UiText::RefreshMinSize() {
   DynamicString<wchar_t> copy(Text());
   RefreshTextWordWrap(copy, false, width);
   int w = 0, h = 0;
-  font->GetTextExtent(TextOrEmpty(copy), &w, &h, -1);
+  font->GetTextExtent(copy.TextOrEmpty(), &w, &h, -1);
   minSize = Vec2<float>(static_cast<float>(w), static_cast<float>(h));
 }
 
