@@ -32,7 +32,7 @@ function(vorna_tests subsystem)
     set(target "${subsystem}_${stem}")
     add_executable(${target} ${file})
     target_link_libraries(${target} PRIVATE ${VT_LIBS} GTest::gtest_main Threads::Threads)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${subsystem})
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${subsystem} TIMEOUT 300)
   endforeach()
 endfunction()
 

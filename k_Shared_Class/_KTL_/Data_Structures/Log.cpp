@@ -21,6 +21,8 @@ namespace {
 constexpr int kOpenRetries = 3;
 constexpr auto kRetryPause = std::chrono::milliseconds(50);
 
+void SleepRetryPause() { std::this_thread::sleep_for(kRetryPause); }
+
 // Formatting decodes narrow %s arguments as UTF-8 and keeps the "C" conventions for numbers.
 locale_t FormatLocale() {
   static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
@@ -73,11 +75,13 @@ void LogWrite(const wchar_t* path, bool newLine, const wchar_t* fmt, va_list ap)
 
 }  // namespace
 
+void (*log_test_seam::retryPause)() = &SleepRetryPause;
+
 FILE* OpenLogFile(const wchar_t* path, const wchar_t* mode) {
   for (int attempt = 0;; ++attempt) {
     FILE* f = WFOpen(path, mode);
     if (f || attempt == kOpenRetries) return f;
-    std::this_thread::sleep_for(kRetryPause);
+    log_test_seam::retryPause();
   }
 }
 

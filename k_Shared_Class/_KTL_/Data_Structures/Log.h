@@ -25,6 +25,11 @@ const wchar_t* LogPath();
 // 50 ms apart. Null when every try failed.
 FILE* OpenLogFile(const wchar_t* path, const wchar_t* mode);
 
+namespace log_test_seam {
+// The pause between two tries of OpenLogFile (50 ms); tests replace it to count the tries.
+extern void (*retryPause)();
+}  // namespace log_test_seam
+
 // Appends the formatted message, followed by "\n" when NewLine is true.
 template <bool NewLine>
 void LogPrintf(const wchar_t* path, const wchar_t* fmt, ...);
