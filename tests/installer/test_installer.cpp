@@ -25,6 +25,7 @@
 #include "Utility/Installer/Panels/InstallPanel1_SearchingPlatforms.h"
 #include "Utility/Installer/Panels/InstallPanel3_Fix.h"
 #include "Utility/Installer/RegisterAllCells.h"
+#include "tests/support/poll.h"
 
 using namespace engine_test;
 
@@ -72,13 +73,11 @@ u64 ChildKey(const Installer& in) { return in.children.count == 1 ? in.children.
 // Frames until `done` holds (at most 30 s of frames).
 template <class F>
 bool FrameUntil(Installer& in, F done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+  return test_support::PollUntil([&] {
+    if (done()) return true;
     in.Frame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+    return false;
+  });
 }
 
 class InstallerTest : public GlTest {
@@ -405,9 +404,7 @@ TEST_F(InstallerTest, TutorialLinkAndClose) {
   ScopedEnv env("PATH", path.c_str());
   Installer in{GCell::Detached{}};
   in.Processing(Installer_Fnc(Installer::fnc_TutorialVideo));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!Exists(record) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  test_support::PollUntil([&] { return Exists(record); }, std::chrono::milliseconds(5), std::chrono::seconds(10));
   EXPECT_EQ(ReadFile(record), U(Installer::s_tutorialVideoAddress) + "\n");
 
   // Function 10 without a window does nothing; with the window it sets the close flag.

@@ -20,6 +20,7 @@
 #include "k_Shared_Class/PlatfLinux/WSysIO.h"
 #include "k_Shared_Class/system/Web/Web.h"
 #include "sysio_test_util.h"
+#include "tests/support/poll.h"
 
 using namespace sysio_test;
 
@@ -317,11 +318,8 @@ int LineCount(const std::string& path) {
 }
 
 bool WaitForLines(const std::string& path, int n) {
-  for (int i = 0; i < 1000; ++i) {
-    if (LineCount(path) >= n) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return test_support::PollUntil([&] { return LineCount(path) >= n; }, std::chrono::milliseconds(10),
+                                 std::chrono::seconds(10));
 }
 
 TEST(WebPage, OpensOnlyHttpAndHttpsAddressesAsOneArgument) {
