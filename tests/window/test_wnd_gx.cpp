@@ -23,7 +23,7 @@
 #include "k_Shared_Class/system/WndGx/OpenGL_platf/GlWndGx.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
 #include "k_Shared_Class/system/WndGx/WndGx.h"
-#include "tests/window/gl_test_context.h"
+#include "tests/window/window_test.h"
 
 namespace {
 using T = e_WndEventType;
@@ -45,25 +45,15 @@ void RegisterWindowCells() {
   Cell::RegisterClass<DragDropGateKey>();
 }
 
-class WndGxTest : public GlTest {
+class WndGxTest : public WindowTest<GlWndGx> {
 protected:
-  GlWndGx* wnd = nullptr;  // owned by the table of gated cells
-
   void SetUp() override {
     GlTest::SetUp();
     RegisterWindowCells();
     setenv("HOME", folder.c_str(), 1);
     std::filesystem::create_directories(folder + "/Library/Preferences/Korvimo/VORNA/ver0.0");
-    SSlave<GCell> made = WndGx::CreateEmptyWindow(L"VORNA test", Vec2<int>(100, 100), Vec2<int>(800, 600));
-    ASSERT_TRUE(made.Get());
-    wnd = static_cast<GlWndGx*>(made.Get());
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(L"VORNA test", Vec2<int>(100, 100), Vec2<int>(800, 600)));
     wnd->ResetEvents();
-  }
-
-  void TearDown() override {
-    GCell::s_gcelltable.DestroyAll();  // windows close their system windows first
-    GCell::s_gcelltable.ResizeAndRehash(64);
-    GlTest::TearDown();
   }
 
   std::vector<s32> QueuedTypes() {
