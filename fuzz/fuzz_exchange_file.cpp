@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Utf32 path(g_document.c_str());
   HddGate document(Path<wchar_t>(path.text), "pw");
   Container<Chunk> chunks;
-  document.LoadChunks(chunks);
+  (void)document.LoadChunks(chunks);  // any answer: the gate must end closed
   Check(!document.IsOpen());
 
   GCell::s_gcelltable.DestroyAll();

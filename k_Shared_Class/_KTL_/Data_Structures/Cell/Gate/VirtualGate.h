@@ -50,11 +50,11 @@ public:
 
   // Writes the chunk stream of `chunks` (null slots are left out) and closes the gate. Any
   // failed write closes the gate and answers false.
-  bool SaveChunks(const Container<Chunk>& chunks);
+  [[nodiscard]] bool SaveChunks(const Container<Chunk>& chunks);
   // Reads a chunk stream, appending to `chunks`, and closes the gate. A failed read, a key
   // that is not registered, an unreadable version block and a checksum mismatch close the
   // gate and answer false; the chunks read so far stay in `chunks` for the caller to discard.
-  bool LoadChunks(Container<Chunk>& chunks);
+  [[nodiscard]] bool LoadChunks(Container<Chunk>& chunks);
   // Writes the bytes of `block` in pieces of its node size; true for an empty block. A failed
   // write closes the gate.
   bool WriteMemBlock(const MemBlock& block);
