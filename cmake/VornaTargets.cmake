@@ -21,16 +21,37 @@ function(vorna_library name)
   endif()
 endfunction()
 
-# vorna_tests(subsystem): one test program per tests/<subsystem>/test_*.cpp, linked with the
-# whole library stack.
+# vorna_tests(subsystem LIBS target...): one test program per tests/<subsystem>/test_*.cpp, linked
+# with the given libraries; each test case is a ctest test of its own.
 function(vorna_tests subsystem)
+  cmake_parse_arguments(VT "" "" "LIBS" ${ARGN})
   file(GLOB files CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
   foreach(file IN LISTS files)
     get_filename_component(stem "${file}" NAME_WE)
     string(REGEX REPLACE "^test_" "" stem "${stem}")
     set(target "${subsystem}_${stem}")
     add_executable(${target} ${file})
-    target_link_libraries(${target} PRIVATE vorna_all GTest::gtest_main Threads::Threads)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${subsystem})
+    target_link_libraries(${target} PRIVATE ${VT_LIBS} GTest::gtest_main Threads::Threads)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${subsystem} TIMEOUT 300)
+  endforeach()
+endfunction()
+
+# vorna_display_tests(subsystem LIBS target...): like vorna_tests, for programs that need an X
+# display. Each program runs as one ctest test under tests/window/run_with_display.sh, which
+# gives the whole run one private Xvfb (every test case of the program shares it, one after the
+# other), so no two programs ever share a display or its clipboard.
+function(vorna_display_tests subsystem)
+  cmake_parse_arguments(VT "" "" "LIBS" ${ARGN})
+  set(launcher "${PROJECT_SOURCE_DIR}/tests/window/run_with_display.sh")
+  file(GLOB files CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
+  foreach(file IN LISTS files)
+    get_filename_component(stem "${file}" NAME_WE)
+    string(REGEX REPLACE "^test_" "" stem "${stem}")
+    set(target "${subsystem}_${stem}")
+    add_executable(${target} ${file})
+    target_link_libraries(${target} PRIVATE ${VT_LIBS} GTest::gtest_main Threads::Threads)
+    target_compile_definitions(${target} PRIVATE VORNA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    add_test(NAME ${target} COMMAND "${launcher}" $<TARGET_FILE:${target}>)
+    set_tests_properties(${target} PROPERTIES LABELS ${subsystem} TIMEOUT 600)
   endforeach()
 endfunction()

@@ -4,8 +4,9 @@
 // hierarchy that saves to the same bytes. Linked hierarchies of other channels enter the table of gated cells
 // (their gates hold no data); the table is torn down after every input.
 //
-// The classes carry the names of the cell tests' classes, so that the streams those tests
-// write are valid seeds: the root's channel is "s".
+// The gate is the cell tests' MemGate (tests/cells/mem_gate.h) and the other classes carry the
+// names of the cell tests' classes, so that the streams those tests write are valid seeds: the
+// root's channel is "s".
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,92 +17,21 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ScalarCells.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/StringCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Checksums.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlockForms.h"
+#include "tests/cells/mem_gate.h"
 
 namespace {
 
-using Bytes = std::vector<u8>;
+using gatetest::Bytes;
+using gatetest::LostGateKey;
+using gatetest::MemGate;
+using gatetest::MemGateKey;
 
-Bytes g_channel;  // the bytes of channel "s"
-
-std::wstring Text(const DynamicString<wchar_t>& s) { return s.count > 1 ? std::wstring(s.data) : std::wstring(); }
-
-class MemGateKey : public GateKey {
-  CELL_CLASS_KEYS(MemGateKey, GateKey)
-
-public:
-  DynamicString<wchar_t> name;
-
-  MemGateKey() = default;
-  explicit MemGateKey(const wchar_t* n) : name(n) {}
-  u64 GateShortKey() const override { return CellClassKey("MemGate"); }
-  u64 KeyShort() const override { return GateKey::KeyShort() ^ Fnv1a64(name.count > 1 ? name.data : L""); }
-  void Copy(const Cell& other) override {
-    if (other.ShortKey() == kShortKey) name = static_cast<const MemGateKey&>(other).name;
-  }
-  bool operator==(const Cell& other) const override {
-    return other.ShortKey() == kShortKey && Text(static_cast<const MemGateKey&>(other).name) == Text(name);
-  }
-  bool Import(MemBlockReader& reader, double, CellLinkList*) override {
-    DynamicString<wchar_t> read;
-    if (!ImportString(read, reader)) return false;
-    name = read;
-    return true;
-  }
-  bool Export(MemBlockWriter& writer, bool) const override { return ExportString(name, writer); }
-};
-Cell* MemGateKey::Create() { return new MemGateKey(); }
-
-// Names a gate class that does not exist.
-class LostGateKey : public GateKey {
-  CELL_CLASS_KEYS(LostGateKey, GateKey)
-
-public:
-  u64 GateShortKey() const override { return CellClassKey("NoSuchGate"); }
-};
-Cell* LostGateKey::Create() { return new LostGateKey(); }
-
-// Channel "s" is g_channel; every other channel is empty and swallows writes.
-class MemGate : public VirtualGate {
-  CELL_CLASS_KEYS(MemGate, VirtualGate)
-
-public:
-  MemGateKey key;
-  e_RW mode = e_RW_Closed;
-  size_t pos = 0;
-
-  bool Own() const { return Text(key.name) == L"s"; }
-  void IniKey(const GateKey& k) override { key.Copy(k); }
-  bool Open(e_RW m) override {
-    if (mode != e_RW_Closed) return false;
-    mode = m;
-    pos = 0;
-    if (m == e_RW_Write && Own()) g_channel.clear();
-    return true;
-  }
-  bool Close() override {
-    mode = e_RW_Closed;
-    return true;
-  }
-  bool Write(const void* data, u64 size) override {
-    if (mode != e_RW_Write) return false;
-    const u8* p = static_cast<const u8*>(data);
-    if (Own()) g_channel.insert(g_channel.end(), p, p + size);
-    return true;
-  }
-  bool Read(void* buffer, u64 size) override {
-    if (mode != e_RW_Read || !Own() || size > g_channel.size() - pos) return false;
-    if (size > 0) std::memcpy(buffer, g_channel.data() + pos, size);
-    pos += size;
-    return true;
-  }
-  bool IsOpen() const override { return mode != e_RW_Closed; }
-  const GateKey& Key() const override { return key; }
-};
-Cell* MemGate::Create() { return new MemGate(); }
+// The bytes of channel "s"; the other channels start empty for every input.
+Bytes& Channel() { return gatetest::ChannelOf(L"s").bytes; }
 
 class Probe : public HCell {
   CELL_CLASS_KEYS(Probe, HCell)
@@ -157,7 +87,7 @@ const s_TagDecl Holder::kTags[] = {
 };
 
 bool Setup() {
-  RegisterAllCells();
+  RegisterCellClasses({&AddCellsClasses});
   Cell::RegisterClass<GCell>();
   Cell::RegisterClass<GateKey>();
   Cell::RegisterClass<VirtualGate>();
@@ -175,7 +105,7 @@ bool Setup() {
   return true;
 }
 
-// Rebuilds the stream in g_channel into `target`; false when loading or rebuilding fails.
+// Rebuilds the stream of channel "s" into `target`; false when loading or rebuilding fails.
 bool Rebuild(SObject<GCell>& target) {
   Container<Chunk> chunks;
   const bool loaded = target->gate->LoadChunks(chunks);
@@ -196,14 +126,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = Setup();
   (void)ready;
   if (size > (1u << 20)) return 0;
-  g_channel.assign(data, data + size);
+  gatetest::Channels().clear();
+  Channel().assign(data, data + size);
   {
     SObject<GCell> first(new GCell(MemGateKey(L"s"), GCell::Detached{}));
     if (Rebuild(first) && Save(*first.object)) {
-      const Bytes once = g_channel;
+      const Bytes once = Channel();
       SObject<GCell> second(new GCell(MemGateKey(L"s"), GCell::Detached{}));
       if (!Rebuild(second) || !Save(*second.object)) std::abort();
-      if (g_channel != once) std::abort();
+      if (Channel() != once) std::abort();
     }
   }
   GCell::s_gcelltable.DestroyAll();

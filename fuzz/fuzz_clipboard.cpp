@@ -10,7 +10,9 @@
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/StringCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
+#include "k_Shared_Class/system/ServicesClasses.h"
+#include "k_Shared_Class/system/WndGx/WindowClasses.h"
 #include "fuzz/FuzzScratch.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/system/Gates/HddGate.h"
@@ -38,7 +40,7 @@ void Setup() {
   FuzzScratch();  // the log and its fallback
   Cell::s_cell_table.ResizeAndRehash(64);
   GCell::s_gcelltable.ResizeAndRehash(64);
-  RegisterAllCells();
+  RegisterCellClasses({&AddCellsClasses, &AddServicesClasses, &AddWindowClasses});
   Cell::RegisterClass<WndGx>();
   Cell::RegisterClass<WndGx_CreateNew_Msg>();
   Cell::RegisterClass<UiBox>();

@@ -13,7 +13,8 @@
 #include <string>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
+#include "k_Shared_Class/system/ServicesClasses.h"
 #include "fuzz/FuzzScratch.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
@@ -37,7 +38,7 @@ bool Setup() {
   g_exchange = folder + "/drag_drop.vorna";
   g_document = home + "/document.vorna";
   g_log_path = Path<wchar_t>(L"/dev/null");
-  RegisterAllCells();
+  RegisterCellClasses({&AddCellsClasses, &AddServicesClasses});
   Cell::RegisterClass<DragDropGate>();
   Cell::RegisterClass<DragDropGateKey>();
   Cell::RegisterClass<HddGate>();
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Utf32 path(g_document.c_str());
   HddGate document(Path<wchar_t>(path.text), "pw");
   Container<Chunk> chunks;
-  document.LoadChunks(chunks);
+  (void)document.LoadChunks(chunks);  // any answer: the gate must end closed
   Check(!document.IsOpen());
 
   GCell::s_gcelltable.DestroyAll();

@@ -13,7 +13,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellLocation.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/DataVersion.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlockForms.h"
@@ -63,7 +63,7 @@ std::vector<u8> Exported(const HCell& cell) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Cell::s_cell_table.ResizeAndRehash(256);
-  RegisterAllCells();
+  RegisterCellClasses({&AddCellsClasses});
   Cell::RegisterClass<FuzzGateKey>();
   Cell::RegisterClass<FuzzGate>();
   g_log_path = L"/dev/null";

@@ -20,7 +20,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/StringCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/HCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/HCellActions.h"
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
 #include "k_Shared_Class/_KTL_/EnumFlag/EnumCells.h"
@@ -29,7 +29,7 @@
 namespace {
 
 void Register() {
-  RegisterAllCells();
+  RegisterCellClasses({&AddCellsClasses});
   Cell::RegisterClass<BoolCell>();
   Cell::RegisterClass<DblCell>();
   Cell::RegisterClass<DblParamCell>();

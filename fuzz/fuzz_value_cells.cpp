@@ -18,7 +18,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/StringCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/Vec3DIoCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/VectorCells.h"
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
 #include "fuzz/FuzzScratch.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
 
@@ -64,7 +64,7 @@ std::vector<u8> Exported(const Cell& cell, u64 chunk) {
 
 void Register() {
   FuzzScratch();  // import problems go to the scratch folder's log
-  RegisterAllCells();
+  RegisterCellClasses({&AddCellsClasses});
   for (const ClassEntry& e : kClasses) Cell::RegisterClass(e.key, e.create, e.base);
 }
 

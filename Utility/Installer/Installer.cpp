@@ -84,14 +84,12 @@ void Installer::TakeUiRoot() {
 }
 
 SSlave<Cell> Installer::Processing(const Cell& action) {
-  const u64 key = action.ShortKey();
-  if (Cell::IsInherited(key, Installer_Param_Fnc::kShortKey)) {
-    const Installer_Param_Fnc& f = static_cast<const Installer_Param_Fnc&>(action);
-    ParamFnc(f.value, f.parameter);
+  if (const Installer_Param_Fnc* f = CellCast<Installer_Param_Fnc>(action)) {
+    ParamFnc(f->value, f->parameter);
     return SSlave<Cell>();
   }
-  if (Cell::IsInherited(key, Installer_Fnc::kShortKey)) {
-    Fnc(static_cast<const Installer_Fnc&>(action).value);
+  if (const Installer_Fnc* f = CellCast<Installer_Fnc>(action)) {
+    Fnc(f->value);
     return SSlave<Cell>();
   }
   return GCell::Processing(action);
@@ -198,13 +196,13 @@ void Installer::CreatePanelSearchingPlatforms() {
   discovery.Reset();
   batches.Reset();
   discovery.Reset(new InstallBatchGen(batches));
-  discovery->Start();
+  if (!discovery->Start()) discovery->StartDebug();  // no thread: the search runs here
 }
 
 void Installer::CreatePanelInstallation() {
   ShowPanel(NewPanelInstallation());
   processor.Reset(new InstallBatchProcessor(batches));
-  processor->Start();
+  if (!processor->Start()) processor->StartDebug();  // no thread: the installation runs here
 }
 
 void Installer::CreatePanelFix() {

@@ -5,32 +5,22 @@
 
 #include "k_Shared_Class/PlatfLinux/WSysIO.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/Cell.h"
-#include "Utility/Installer/RegisterAllCells.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 
 namespace {
 
 constexpr const wchar_t* kVersionText = L"5.5";
 constexpr s32 kTableSlots = 64;
-constexpr int kEmptyLogRetries = 3;
-constexpr unsigned kEmptyLogPauseMs = 50;
 
-// Truncates the log file; a failed open is tried again after each of three pauses.
+// Truncates the log file, with the log's retries.
 void EmptyLogFile(const wchar_t* path) {
   if (!path) return;
-  for (int attempt = 0;; ++attempt) {
-    if (FILE* f = WFOpen(path, L"wt")) {
-      std::fclose(f);
-      return;
-    }
-    if (attempt == kEmptyLogRetries) return;
-    Thread::Sleep(kEmptyLogPauseMs);
-  }
+  if (FILE* f = OpenLogFile(path, L"wt")) std::fclose(f);
 }
 
 }  // namespace
 
-App::App(Arguments* args) : arguments(args) {
+App::App(Arguments* args, RegisterCells registerCells) : arguments(args) {
   WSysIO* services = sys.ObjDefer();
 
   Path<wchar_t> logFile;
@@ -38,11 +28,11 @@ App::App(Arguments* args) : arguments(args) {
   g_log_path = logFile;
   EmptyLogFile(LogPath());
   const DynamicString<wchar_t> platform = services->PlatfFullName();
-  LogTimePrintf(LogPath(), L"VORNA version: %ls (%ls)", kVersionText, platform.count > 1 ? platform.data : L"");
+  LogTimePrintf(LogPath(), L"VORNA version: %ls (%ls)", kVersionText, platform.TextOrEmpty());
 
   Cell::s_cell_table.ResizeAndRehash(kTableSlots);
   GCell::s_gcelltable.ResizeAndRehash(kTableSlots);
-  RegisterAllCells();
+  if (registerCells) registerCells();
 }
 
 App::~App() { GCell::s_gcelltable.DestroyAll(); }

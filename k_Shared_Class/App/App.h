@@ -3,7 +3,8 @@
 // The constructor prepares the process-wide services, in this order: the system-services
 // object `sys`, the log file (g_log_path, emptied, first line "VORNA version: 5.5 (VORNA)"),
 // 64 slots for the cell registry and for the table of gated cells, and the registration of
-// every cell class. A concrete application supplies the window (Ini), its tear-down (Destroy)
+// the cell classes, which the concrete application hands over (the installer passes
+// RegisterAllCells). A concrete application supplies the window (Ini), its tear-down (Destroy)
 // and its title (AppTitle).
 //
 // The program entry constructs the application, calls Ini, runs MainLoop with the window Ini
@@ -31,8 +32,12 @@ public:
 
   SObject<Arguments> arguments;  // the parsed command line, owned
 
-  // Takes ownership of `arguments` (may be null) and runs the start-up steps.
-  explicit App(Arguments* arguments);
+  // Enters the application's cell classes into the registry.
+  using RegisterCells = bool (*)();
+
+  // Takes ownership of `arguments` (may be null) and runs the start-up steps; `registerCells`
+  // (may be null) is the last of them.
+  App(Arguments* arguments, RegisterCells registerCells);
   App(const App&) = delete;
   App& operator=(const App&) = delete;
   // Destroys every gated cell still registered, then the command line.

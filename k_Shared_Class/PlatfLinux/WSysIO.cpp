@@ -85,7 +85,7 @@ bool FileDialog(Path<wchar_t>& result, DialogKind kind, const DynamicString<wcha
   if (!DialogProgram(zenity)) {
     if (!InteractiveConsole()) return false;
     static const char* const kPrompts[] = {"Open file", "Save file", "Select folder"};
-    Utf8 m(mask.count > 0 ? mask.data : L"");
+    Utf8 m(mask.TextOrEmpty());
     if (m.text[0])
       std::fprintf(stderr, "%s (*.%s), empty to cancel: ", kPrompts[kind], m.text);
     else

@@ -2,14 +2,12 @@
 // and the small platform services.
 #include "k_Shared_Class/system/SysIO.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 
 #include "k_Shared_Class/PlatfLinux/WSysIO.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/UserHome.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
 
 bool (*SysIO::s_key_state)(e_Key key) = nullptr;
@@ -21,8 +19,6 @@ void FromPlatform(const char* text, DynamicString<wchar_t>& out) {
   Utf32 w(text);
   out.SetString(w.text);
 }
-
-bool UsableHome(const char* dir) { return dir && dir[0] == '/'; }
 
 // The per-user folder below the home folder, created when asked.
 bool HomeSubDir(Path<wchar_t>& path, const wchar_t* below, const wchar_t* leaf, bool make) {
@@ -68,28 +64,7 @@ DynamicString<wchar_t> SysIO::SoftwareVersionDirName() {
 
 // ---- per-user and program folders ----
 
-bool SysIO::PathToUsersHomeDir(Path<wchar_t>& path) {
-  path.count = 0;
-  const char* env = std::getenv("HOME");
-  if (UsableHome(env)) {
-    FromPlatform(env, path);
-    if (path.Length() > 0) return true;
-  }
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  if (size <= 0) size = 16384;
-  char* buf = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
-  if (!buf) return false;
-  passwd entry;
-  passwd* found = nullptr;
-  // The password database's home; never the root folder in place of a missing one.
-  if (getpwuid_r(getuid(), &entry, buf, static_cast<size_t>(size), &found) == 0 && found && UsableHome(found->pw_dir) &&
-      !(found->pw_dir[0] == '/' && found->pw_dir[1] == 0))
-    FromPlatform(found->pw_dir, path);
-  std::free(buf);
-  if (path.Length() > 0) return true;
-  path.count = 0;
-  return false;
-}
+bool SysIO::PathToUsersHomeDir(Path<wchar_t>& path) { return UserHomeFolder(path); }
 
 bool SysIO::PathToUsersKorvimoDir(Path<wchar_t>& path, bool make) {
   return HomeSubDir(path, L"/Library/Preferences", L"Korvimo", make);

@@ -132,7 +132,8 @@ public:
   // caller meets them when it uses the path). Each answers false, with an empty path, when the
   // user has no home folder.
 
-  // The user's home folder: HOME when it is absolute, else the password database's entry.
+  // The user's home folder (UserHomeFolder): HOME when it is absolute, else the password
+  // database's entry unless that is "/".
   static bool PathToUsersHomeDir(Path<wchar_t>& path);
   // Home + "/Library/Preferences/Korvimo".
   static bool PathToUsersKorvimoDir(Path<wchar_t>& path, bool make);

@@ -72,7 +72,7 @@ bool JoinEntry(const ScanFolder& folder, const char* name8, const DynamicString<
   if (static_cast<size_t>(folderLen) + (seam ? 1 : 0) + std::strlen(name8) > static_cast<size_t>(WPATH_MAX - 1))
     return false;
   entry.utf8.SetString(folder.utf8.count > 0 ? folder.utf8.data : "");
-  entry.wide.SetString(folder.wide.count > 0 ? folder.wide.data : L"");
+  entry.wide.SetString(folder.wide.TextOrEmpty());
   if (seam) {
     entry.utf8.Add('/');
     entry.wide.Add(L'/');
@@ -782,7 +782,7 @@ bool SysIO::DelDirRecursive(const wchar_t* folder, SysIOInfoCallback* callback) 
 // ---- programs ----
 
 bool SysIO::Execute(const Path<wchar_t>& bundle, const DynamicString<wchar_t>& arguments, bool /*wait*/) {
-  Utf8 b8(bundle.count > 0 ? bundle.data : L"");
+  Utf8 b8(bundle.TextOrEmpty());
   struct stat st;
   if (b8.text[0] == 0 || stat(b8.text, &st) != 0) return false;
   DynamicString<char> program;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/HCell.h"
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
 
 namespace celltest {
 
@@ -166,7 +166,7 @@ inline const s_TagDecl Derived8::kTags[] = {
 
 // The registry with the system's classes and the test classes above (not Unlisted).
 inline void RegisterTestCells() {
-  RegisterAllCells();
+  RegisterCellClasses({&AddCellsClasses});
   Cell::RegisterClass<NumberCell>();
   Cell::RegisterClass<PlainCell>();
   Cell::RegisterClass<Probe>();

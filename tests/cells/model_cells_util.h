@@ -12,7 +12,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ScriptCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/HCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/HCellActions.h"
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
 #include "k_Shared_Class/_KTL_/EnumFlag/EnumCells.h"
 #include "k_Shared_Class/_KTL_/EnumFlag/FlagsCell.h"
@@ -24,7 +24,7 @@ using CellPtr = std::unique_ptr<Cell>;
 
 // The system's classes with the value cells these tests use and the classes under test.
 inline void RegisterModelCells() {
-  RegisterAllCells();
+  RegisterCellClasses({&AddCellsClasses});
   Cell::RegisterClass<BoolCell>();
   Cell::RegisterClass<DblCell>();
   Cell::RegisterClass<FloatCell>();

@@ -93,6 +93,30 @@ TEST(IsInherited, WalksTheRegistryChainOfBaseKeys) {
   for (const Case& c : cases) EXPECT_EQ(Cell::IsInherited(c.key, c.b1, c.b2, c.b3, c.b4), c.expected) << c.what;
 }
 
+// CellIsA and CellCast answer what IsInherited answers on the cell's class key; the cast is
+// the cell itself or null.
+TEST(CellCast, FollowsIsInheritedOnTheClassKey) {
+  Derived8 derived;
+  Base5 base;
+  Probe probe;
+  const Tag& tag = *AddTag(probe, L"t", nullptr);
+  EXPECT_TRUE(CellIsA<Base5>(derived));
+  EXPECT_TRUE(CellIsA<HCell>(&derived));
+  EXPECT_FALSE(CellIsA<Derived8>(base));
+  EXPECT_FALSE(CellIsA<HCell>(tag));
+  EXPECT_TRUE(CellIsA<BTag>(tag));
+  EXPECT_FALSE(CellIsA<HCell>(static_cast<const Cell*>(nullptr)));
+
+  Cell* asCell = &derived;
+  EXPECT_EQ(CellCast<Base5>(asCell), static_cast<Base5*>(&derived));
+  EXPECT_EQ(CellCast<Derived8>(static_cast<Cell&>(base)), nullptr);
+  const Cell& constProbe = probe;
+  const Probe* p = CellCast<Probe>(constProbe);
+  EXPECT_EQ(p, &probe);
+  EXPECT_EQ(CellCast<Box>(constProbe), nullptr);
+  EXPECT_EQ(CellCast<Tag>(static_cast<Cell*>(nullptr)), nullptr);
+}
+
 TEST(CreateFromKey, MakesOnlyRegisteredCreatableClasses) {
   struct Case {
     const char* what;

@@ -177,6 +177,36 @@ TEST(CreateChildAdd, AnswersTheAcceptedCellOrNull) {
   delete refused;
 }
 
+// Adopt takes a handed-over cell or deletes it: the accepted one is the child, a refused one
+// is gone (its destructor ran) and the answer is null.
+TEST(Adopt, TakesTheCellOrDeletesIt) {
+  Events().clear();
+  Box box;
+  Probe* refused = new Probe();
+  refused->name = "refused";
+  EXPECT_EQ(box.Adopt(refused), nullptr);
+  EXPECT_EQ(Events(), std::vector<std::string>{"~refused"});
+  EXPECT_EQ(box.children.count, 0);
+  Box* accepted = new Box();
+  EXPECT_EQ(box.Adopt(accepted), accepted);
+  ASSERT_EQ(box.children.count, 1);
+  EXPECT_EQ(box.children.items[0], accepted);
+  EXPECT_EQ(box.Adopt(static_cast<Box*>(nullptr)), nullptr);
+  // A cell that is already a child is refused by ConnectAdd but stays where it is.
+  EXPECT_EQ(box.Adopt(accepted), accepted);
+  EXPECT_EQ(box.children.count, 1);
+
+  // Past the depth limit the cell is deleted too.
+  HCell root;
+  HCell* deepest = &root;
+  for (s32 i = 0; i < HCell::kMaxDepth; ++i) deepest = deepest->Adopt(new HCell());
+  ASSERT_NE(deepest, nullptr);
+  Probe* tooDeep = new Probe();
+  tooDeep->name = "too deep";
+  EXPECT_EQ(deepest->Adopt(tooDeep), nullptr);
+  EXPECT_EQ(Events(), (std::vector<std::string>{"~refused", "~too deep"}));
+}
+
 TEST(Destruction, WatchersReadNullBeforeTagsThenChildrenAreDeleted) {
   Events().clear();
   struct Watcher : Probe {

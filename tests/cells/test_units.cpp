@@ -13,7 +13,7 @@
 #include "k_Shared_Class/Scene/Modules/Choice/Derived/GObj/Modules/DistCell.h"
 #include "k_Shared_Class/Scene/Modules/Choice/Derived/GObj/Modules/Units.h"
 #include "k_Shared_Class/Scene/Modules/Choice/Derived/GObj/Modules/UnitsData.h"
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
 
 namespace {
@@ -23,7 +23,7 @@ using Bytes = std::vector<u8>;
 class UnitsRegistry : public ::testing::Environment {
 public:
   void SetUp() override {
-    RegisterAllCells();
+    RegisterCellClasses({&AddCellsClasses});
     Cell::RegisterClass<AngleCell>();
     Cell::RegisterClass<DblCell>();
     Cell::RegisterClass<DistCell>();

@@ -13,7 +13,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/StringCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/Vec3DIoCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/VectorCells.h"
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
 
 namespace valuetest {
@@ -40,7 +40,7 @@ inline Cell* UnlistedDbl::Create() { return new UnlistedDbl(); }
 
 // The system's classes, the value and container cells and the derived test classes.
 inline void RegisterValueCells() {
-  RegisterAllCells();
+  RegisterCellClasses({&AddCellsClasses});
   Cell::RegisterClass<AngleCell>();
   Cell::RegisterClass<BoolCell>();
   Cell::RegisterClass<CSysDCell>();

@@ -25,6 +25,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/DynamicString.h"
 #include "tests/services/sysio_test_util.h"
+#include "tests/support/unprivileged.h"
 
 extern char** environ;
 
@@ -203,20 +204,7 @@ private:
   void (*old_handler_)(int) = nullptr;
 };
 
-// Runs `checks` without root's right to ignore permissions: as "nobody" in a child process
-// when this process is root. The result is what `checks` returned (a mask of failed checks),
-// or -1 when the child did not end normally.
-inline int AsUnprivileged(const std::function<int()>& checks) {
-  if (geteuid() != 0) return checks();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
-    _exit(checks());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using test_support::AsUnprivileged;
 
 }  // namespace engine_test
 

@@ -20,6 +20,7 @@
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 #include "Utility/Installer/Batches/Linux_platf/BundleInfo.h"
 #include "Utility/Installer/Batches/Linux_platf/HostFinders.h"
+#include "tests/support/poll.h"
 
 using namespace engine_test;
 
@@ -470,9 +471,7 @@ TEST(HostDiscovery, ThreadRebuildsTheListInKindOrder) {
   batches.Move(new PresetsInstallBatch(L"old"));
   InstallBatchGen gen(batches);
   ASSERT_TRUE(gen.Start());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (gen.running.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  test_support::PollUntil([&] { return !gen.running.load(std::memory_order_acquire); });
   ASSERT_FALSE(gen.running.load(std::memory_order_acquire));
   gen.WaitForEnd();
 

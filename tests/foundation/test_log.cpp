@@ -165,9 +165,18 @@ TEST_F(LogTest, UnopenableFileIsRetriedThenSkipped) {
     c.write(path.c_str());
     const double ms = MsSince(t0);
     EXPECT_GE(ms, c.minMs) << c.name;
-    EXPECT_LT(ms, c.minMs + 200) << c.name;
     EXPECT_FALSE(Exists("missing")) << c.name;
   }
+  // Three pauses for each open (LogTimePrintf opens twice), and no more tries after them.
+  static int pauses;
+  void (*const realPause)() = log_test_seam::retryPause;
+  log_test_seam::retryPause = [] { ++pauses; };
+  for (const Case& c : cases) {
+    pauses = 0;
+    c.write(path.c_str());
+    EXPECT_EQ(pauses, static_cast<int>(c.minMs / 50)) << c.name;
+  }
+  log_test_seam::retryPause = realPause;
 }
 
 // A file that becomes openable between the attempts still gets the text.

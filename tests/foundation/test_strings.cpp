@@ -330,15 +330,9 @@ TEST(StringNumbers, ParsingTable) {
   EXPECT_EQ(NStr("fffffffffffffffffff").GetU64Hex(), UINT64_MAX);
 }
 
-// Numbers are parsed and formatted with "." whatever LC_NUMERIC the process has.
+// Numbers are parsed and formatted with "." whatever LC_NUMERIC the process has. The locale
+// de_DE.UTF-8 is built by scripts/setup.sh.
 TEST(StringNumbers, ParsingAndFormattingIgnoreCommaDecimalLocale) {
-  const std::string dir = ::testing::TempDir() + "strings_locale";
-  std::filesystem::create_directories(dir);
-  const std::string cmd = "localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE";
-  const char* oldPath = std::getenv("LOCPATH");
-  const std::string saved = oldPath ? oldPath : "";
-  setenv("LOCPATH", dir.c_str(), 1);
   const bool set = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
   if (set) {
     char probe[16];
@@ -356,12 +350,7 @@ TEST(StringNumbers, ParsingAndFormattingIgnoreCommaDecimalLocale) {
     EXPECT_DOUBLE_EQ(d, 2.25);
   }
   std::setlocale(LC_NUMERIC, "C");
-  if (oldPath)
-    setenv("LOCPATH", saved.c_str(), 1);
-  else
-    unsetenv("LOCPATH");
-  std::filesystem::remove_all(dir);
-  if (!set) GTEST_SKIP() << "de_DE not usable";
+  if (!set) GTEST_SKIP() << "de_DE.UTF-8 missing: run scripts/setup.sh";
 }
 
 // ---- narrow helpers ----

@@ -13,7 +13,7 @@
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiImage.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
 #include "k_Shared_Class/system/WndGx/WndGx.h"
-#include "tests/window/gl_test_context.h"
+#include "tests/window/window_test.h"
 #include "Utility/Installer/Installer.h"
 #include "Utility/Installer/Panels/InstallPanel.h"
 #include "Utility/Installer/RegisterAllCells.h"
@@ -47,9 +47,8 @@ public:
 };
 Cell* ProbePanel::Create() { return new ProbePanel(); }
 
-class InstallPanelTest : public GlTest {
+class InstallPanelTest : public WindowTest<> {
 protected:
-  WndGx* wnd = nullptr;  // owned by the table
   Installer* installer = nullptr;  // detached, owned here
 
   void SetUp() override {
@@ -64,16 +63,12 @@ protected:
     Cell::RegisterClass<InstallPanel>();
     Cell::RegisterClass<ProbePanel>();
     setenv("HOME", folder.c_str(), 1);
-    SSlave<GCell> made = WndGx::CreateEmptyWindow(L"VORNA test", Vec2<int>(0, 0), Vec2<int>(800, 600));
-    ASSERT_TRUE(made.Get());
-    wnd = static_cast<WndGx*>(made.Get());
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(L"VORNA test", Vec2<int>(0, 0), Vec2<int>(800, 600)));
     installer = new Installer(GCell::Detached{});
   }
   void TearDown() override {
     delete installer;
-    GCell::s_gcelltable.DestroyAll();
-    GCell::s_gcelltable.ResizeAndRehash(64);
-    GlTest::TearDown();
+    WindowTest::TearDown();
   }
 
   ProbePanel* Show(Cell* action = nullptr) {

@@ -25,6 +25,7 @@
 #include "Utility/Installer/Panels/InstallPanel1_SearchingPlatforms.h"
 #include "Utility/Installer/Panels/InstallPanel3_Fix.h"
 #include "Utility/Installer/RegisterAllCells.h"
+#include "tests/support/poll.h"
 
 using namespace engine_test;
 
@@ -72,13 +73,11 @@ u64 ChildKey(const Installer& in) { return in.children.count == 1 ? in.children.
 // Frames until `done` holds (at most 30 s of frames).
 template <class F>
 bool FrameUntil(Installer& in, F done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+  return test_support::PollUntil([&] {
+    if (done()) return true;
     in.Frame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+    return false;
+  });
 }
 
 class InstallerTest : public GlTest {
@@ -414,10 +413,8 @@ TEST_F(InstallerTest, TutorialLinkAndClose) {
   Installer::s_tutorialVideoAddress = setting;
   in.Processing(Installer_Fnc(Installer::fnc_TutorialVideo));
   const std::string opened = U(Installer::s_tutorialVideoAddress) + "\n";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while ((!Exists(record) || ReadFile(record).find(opened) == std::string::npos) &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  test_support::PollUntil([&] { return Exists(record) && ReadFile(record).find(opened) != std::string::npos; },
+                          std::chrono::milliseconds(5), std::chrono::seconds(10));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a refused launch, started earlier, has landed too
   EXPECT_EQ(ReadFile(record), opened);
 

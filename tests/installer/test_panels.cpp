@@ -32,7 +32,7 @@
 #include "Utility/Installer/Panels/InstallPanel3_Fix.h"
 #include "Utility/Installer/Panels/InstallPanel5_InstallationComplete.h"
 #include "Utility/Installer/RegisterAllCells.h"
-#include "tests/window/gl_test_context.h"
+#include "tests/window/window_test.h"
 
 namespace {
 
@@ -170,10 +170,9 @@ Sent WhatSends(const UiButton& button, const Cell* target) {
   return s;
 }
 
-class PanelTest : public GlTest {
+class PanelTest : public WindowTest<> {
 protected:
-  WndGx* wnd = nullptr;            // owned by the table of gated cells
-  Installer* installer = nullptr;  // the same
+  Installer* installer = nullptr;  // owned by the table of gated cells
   std::string oldDir;
 
   void SetUp() override {
@@ -184,18 +183,14 @@ protected:
     // Outside an application bundle the data folder is the working folder.
     oldDir = std::filesystem::current_path().string();
     std::filesystem::current_path(folder);
-    SSlave<GCell> made = WndGx::CreateEmptyWindow(L"VORNA installation", Vec2<int>(100, 100), Vec2<int>(800, 600));
-    ASSERT_TRUE(made.Get());
-    wnd = static_cast<WndGx*>(made.Get());
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(L"VORNA installation", Vec2<int>(100, 100), Vec2<int>(800, 600)));
     installer = new Installer();
     ASSERT_TRUE(installer->uiRoot.Get());
   }
 
   void TearDown() override {
-    GCell::s_gcelltable.DestroyAll();
-    GCell::s_gcelltable.ResizeAndRehash(64);
+    WindowTest::TearDown();
     if (!oldDir.empty()) std::filesystem::current_path(oldDir);
-    GlTest::TearDown();
   }
 
   void WriteFile(const std::string& relative, const std::string& text) {

@@ -17,6 +17,7 @@
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
 #include "k_Shared_Class/system/SysIO.h"
+#include "tests/support/poll.h"
 
 namespace sysio_test {
 
@@ -63,11 +64,7 @@ inline std::vector<std::string> List(const std::string& dir) {
 
 // Waits up to ten seconds for a file to appear.
 inline bool WaitForFile(const std::string& path) {
-  for (int i = 0; i < 1000; ++i) {
-    if (Exists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return test_support::PollUntil([&] { return Exists(path); }, std::chrono::milliseconds(10), std::chrono::seconds(10));
 }
 
 // A fresh folder below /tmp, removed with everything in it at the end.

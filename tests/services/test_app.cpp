@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "k_Shared_Class/PlatfLinux/WSysIO.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
+#include "k_Shared_Class/system/ServicesClasses.h"
 #include "sysio_test_util.h"
 
 using namespace sysio_test;
@@ -89,6 +91,9 @@ struct CloseFlag {
 
 // An application whose Ini makes a stand-in window in slot `windowSlot` (none for -1) and a
 // probe in slot `probeSlot` (none for -1), as the installer makes its cell.
+// The classes of the libraries below the application base.
+bool RegisterServiceCells() { return RegisterCellClasses({&AddCellsClasses, &AddServicesClasses}); }
+
 class TestApp : public App {
 public:
   s32 windowSlot;
@@ -98,7 +103,7 @@ public:
   GCell* destroyedWindow = nullptr;
 
   TestApp(Arguments* args, s32 window, s32 closeAfter, s32 probe)
-      : App(args), windowSlot(window), windowCloseAfter(closeAfter), probeSlot(probe) {
+      : App(args, &RegisterServiceCells), windowSlot(window), windowCloseAfter(closeAfter), probeSlot(probe) {
     Cell::RegisterClass<SlotKey>();
   }
   SSlave<GCell> Ini() override {

@@ -14,6 +14,7 @@
 #include "k_Shared_Class/system/Spawn.h"
 #include "k_Shared_Class/system/SysIO.h"
 #include "sysio_test_util.h"
+#include "tests/support/unprivileged.h"
 
 using namespace sysio_test;
 
@@ -72,19 +73,7 @@ std::set<std::string> Paths(const Container<WDIR>& c, const TempDir& t) {
   return out;
 }
 
-// Runs `checks` without root's right to ignore permissions (as "nobody" in a child process);
-// the result is the child's mask of failed checks.
-int AsUnprivileged(const std::function<int()>& checks) {
-  if (geteuid() != 0) return checks();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
-    _exit(checks());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using test_support::AsUnprivileged;
 
 // ---- whole text files ----
 

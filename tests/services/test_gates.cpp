@@ -16,7 +16,8 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ScalarCells.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/StringCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
+#include "k_Shared_Class/system/ServicesClasses.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Checksums.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlockForms.h"
@@ -32,7 +33,7 @@ namespace {
 class GateRegistry : public ::testing::Environment {
 public:
   void SetUp() override {
-    RegisterAllCells();
+    RegisterCellClasses({&AddCellsClasses, &AddServicesClasses});
     Cell::RegisterClass<DragDropGate>();
     Cell::RegisterClass<DragDropGateKey>();
     Cell::RegisterClass<HddGate>();

@@ -2,6 +2,7 @@
 #include "k_Shared_Class/system/Thread/Mutex.h"
 #include "k_Shared_Class/system/Thread/SysPipe.h"
 #include "k_Shared_Class/system/Thread/Thread.h"
+#include "tests/support/poll.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,7 @@ using Clock = std::chrono::steady_clock;
 // test instead of hanging it.
 template <class Pred>
 bool WaitFor(Pred done) {
-  const Clock::time_point give_up = Clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (Clock::now() > give_up) return false;
-    Thread::_Yield();
-  }
-  return true;
+  return test_support::PollUntil(done, std::chrono::milliseconds(0));
 }
 
 long long MsSince(Clock::time_point begin) {

@@ -20,6 +20,7 @@
 #include "k_Shared_Class/PlatfLinux/WSysIO.h"
 #include "k_Shared_Class/system/Web/Web.h"
 #include "sysio_test_util.h"
+#include "tests/support/poll.h"
 
 using namespace sysio_test;
 
@@ -261,9 +262,9 @@ TEST(WebRead, HttpAnswers) {
   for (const Case& c : cases) {
     TestServer server(c.answer);
     std::string out;
-    const auto start = std::chrono::steady_clock::now();
+    // A stalled transfer must end by the time limit: without one the test runs into its
+    // ctest time-out.
     EXPECT_EQ(Read(server.Url("/page"), out), c.ok) << c.what;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.what << ": no time limit";
     EXPECT_EQ(out, c.expected) << c.what;
     EXPECT_EQ(server.Paths(), std::vector<std::string>{"/page"}) << c.what;
   }
@@ -317,11 +318,8 @@ int LineCount(const std::string& path) {
 }
 
 bool WaitForLines(const std::string& path, int n) {
-  for (int i = 0; i < 1000; ++i) {
-    if (LineCount(path) >= n) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return test_support::PollUntil([&] { return LineCount(path) >= n; }, std::chrono::milliseconds(10),
+                                 std::chrono::seconds(10));
 }
 
 TEST(WebPage, OpensOnlyHttpAndHttpsAddressesAsOneArgument) {

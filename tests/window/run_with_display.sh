@@ -1,15 +1,12 @@
 #!/usr/bin/env bash
-# Runs a test program with an X display: the caller's when DISPLAY is set, otherwise a private
-# Xvfb on a free display number (chosen by the server itself, so parallel runs never collide).
-# The server is stopped when the program ends; the program's exit code is returned.
+# Runs a test program under a private Xvfb on a free display number (chosen by the server
+# itself, so parallel runs never collide), whether or not DISPLAY is set: no test ever shares
+# a display, or its clipboard, with another program or with the user's desktop. The server is
+# stopped when the program ends; the program's exit code is returned.
 set -u
 
-if [ -n "${DISPLAY:-}" ]; then
-  exec "$@"
-fi
-
 if ! command -v Xvfb >/dev/null 2>&1; then
-  echo "run_with_display: no DISPLAY and no Xvfb (Debian package xvfb)" >&2
+  echo "run_with_display: no Xvfb (Debian package xvfb)" >&2
   exit 1
 fi
 

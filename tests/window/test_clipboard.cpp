@@ -7,14 +7,16 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/StringCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/VectorCells.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
+#include "k_Shared_Class/system/ServicesClasses.h"
+#include "k_Shared_Class/system/WndGx/WindowClasses.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Checksums.h"
 #include "k_Shared_Class/system/Gates/HddGate.h"
 #include "k_Shared_Class/system/WndGx/ClipboardGate.h"
 #include "k_Shared_Class/system/WndGx/OpenGL_platf/GlWndGx.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
 #include "k_Shared_Class/system/WndGx/WndGx.h"
-#include "tests/window/gl_test_context.h"
+#include "tests/window/window_test.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ void RegisterClipboardCells() {
   done = true;
   Cell::s_cell_table.ResizeAndRehash(64);
   GCell::s_gcelltable.ResizeAndRehash(64);
-  RegisterAllCells();
+  RegisterCellClasses({&AddCellsClasses, &AddServicesClasses, &AddWindowClasses});
   Cell::RegisterClass<WndGx>();
   Cell::RegisterClass<UiBox>();
   Cell::RegisterClass<UiRoot>();
@@ -34,27 +36,18 @@ void RegisterClipboardCells() {
   Cell::RegisterClass<ClipboardGateKey>();
 }
 
-class ClipboardTest : public GlTest {
+class ClipboardTest : public WindowTest<> {
 protected:
-  WndGx* wnd = nullptr;
   ClipboardGate* gate = nullptr;  // the gate of the application's clipboard cell
 
   void SetUp() override {
     GlTest::SetUp();
     RegisterClipboardCells();
-    SSlave<GCell> made = WndGx::CreateEmptyWindow(L"clipboard", Vec2<int>(0, 0), Vec2<int>(200, 100));
-    ASSERT_TRUE(made.Get());
-    wnd = static_cast<WndGx*>(made.Get());
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(L"clipboard", Vec2<int>(0, 0), Vec2<int>(200, 100)));
     GCell* cell = new GCell(ClipboardGateKey());  // owned by the table
     ASSERT_NE(cell->gate.object, nullptr);
     ASSERT_EQ(cell->gate->ShortKey(), ClipboardGate::kShortKey);
     gate = static_cast<ClipboardGate*>(cell->gate.object);
-  }
-
-  void TearDown() override {
-    GCell::s_gcelltable.DestroyAll();
-    GCell::s_gcelltable.ResizeAndRehash(64);
-    GlTest::TearDown();
   }
 
   void SetClipboard(const char* text) {

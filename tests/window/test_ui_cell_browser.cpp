@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
+#include "k_Shared_Class/system/ServicesClasses.h"
+#include "k_Shared_Class/system/WndGx/WindowClasses.h"
 #include "k_Shared_Class/Scene/Modules/Choice/Derived/GObj/Modules/DistCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/IdxCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ScalarCells.h"
@@ -109,7 +111,7 @@ void RegisterBrowserCells() {
   done = true;
   Cell::s_cell_table.ResizeAndRehash(64);
   GCell::s_gcelltable.ResizeAndRehash(64);
-  RegisterAllCells();
+  RegisterCellClasses({&AddCellsClasses, &AddServicesClasses, &AddWindowClasses});
   RegisterUiTestClasses();
   Cell::RegisterClass<UiMasterCell>();
   Cell::RegisterClass<UiSKey>();

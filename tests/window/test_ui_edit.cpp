@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
+#include "k_Shared_Class/system/ServicesClasses.h"
+#include "k_Shared_Class/system/WndGx/WindowClasses.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ScalarCells.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/StringCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
@@ -18,7 +20,7 @@
 #include "k_Shared_Class/system/WndGx/Ui/UiOptions.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
 #include "k_Shared_Class/system/WndGx/WndGx.h"
-#include "tests/window/gl_test_context.h"
+#include "tests/window/window_test.h"
 #include "tests/window/ui_test_support.h"
 
 namespace {
@@ -61,7 +63,7 @@ void RegisterEditCells() {
   done = true;
   Cell::s_cell_table.ResizeAndRehash(64);
   GCell::s_gcelltable.ResizeAndRehash(64);
-  RegisterAllCells();
+  RegisterCellClasses({&AddCellsClasses, &AddServicesClasses, &AddWindowClasses});
   RegisterUiTestClasses();
   Cell::RegisterClass<WndGx>();
   Cell::RegisterClass<ClipboardGate>();
@@ -95,9 +97,8 @@ WndEvent Mouse(s32 type, float x, float y, bool shift = false) {
   return e;
 }
 
-class UiEditTest : public GlTest {
+class UiEditTest : public WindowTest<> {
 protected:
-  WndGx* wnd = nullptr;
   UiRoot* root = nullptr;
   EditValues values;
 
@@ -105,19 +106,11 @@ protected:
     GlTest::SetUp();
     if (HasFatalFailure()) return;
     RegisterEditCells();
-    SSlave<GCell> made = WndGx::CreateEmptyWindow(L"edit", Vec2<int>(0, 0), Vec2<int>(200, 100));
-    ASSERT_TRUE(made.Get());
-    wnd = static_cast<WndGx*>(made.Get());
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(L"edit", Vec2<int>(0, 0), Vec2<int>(200, 100)));
     root = wnd->UiRootM();
     ASSERT_NE(root, nullptr);
     GCell* clip = new GCell(ClipboardGateKey());  // owned by the table
     ASSERT_NE(clip->gate.object, nullptr);
-  }
-
-  void TearDown() override {
-    GCell::s_gcelltable.DestroyAll();
-    GCell::s_gcelltable.ResizeAndRehash(64);
-    GlTest::TearDown();
   }
 
   // A field of `width` pixels bound to value tag `tag` of `values`, laid out.

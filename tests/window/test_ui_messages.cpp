@@ -56,7 +56,7 @@ public:
   CursorWindow() : WndGx(GateKey(), GCell::Detached{}) {}
   void SetCursorArrow() override {}
   void SetCursorText(const DynamicString<wchar_t>& text, const FontGx&) override {
-    texts.emplace_back(text.count > 0 ? text.data : L"");
+    texts.emplace_back(text.TextOrEmpty());
   }
 };
 Cell* CursorWindow::Create() { return nullptr; }

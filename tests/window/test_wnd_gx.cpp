@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
-#include "Utility/Installer/RegisterAllCells.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
+#include "k_Shared_Class/system/ServicesClasses.h"
+#include "k_Shared_Class/system/WndGx/WindowClasses.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
 #include "k_Shared_Class/system/Gates/DragDropGate.h"
@@ -26,8 +28,8 @@
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiScrollView.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
 #include "k_Shared_Class/system/WndGx/WndGx.h"
-#include "tests/window/gl_test_context.h"
 #include "tests/window/ui_test_support.h"
+#include "tests/window/window_test.h"
 
 namespace {
 using T = e_WndEventType;
@@ -38,7 +40,7 @@ void RegisterWindowCells() {
   done = true;
   Cell::s_cell_table.ResizeAndRehash(64);
   GCell::s_gcelltable.ResizeAndRehash(64);
-  RegisterAllCells();
+  RegisterCellClasses({&AddCellsClasses, &AddServicesClasses, &AddWindowClasses});
   Cell::RegisterClass<WndGx>();
   Cell::RegisterClass<WndGx_CreateNew_Msg>();
   Cell::RegisterClass<UiBox>();
@@ -49,25 +51,15 @@ void RegisterWindowCells() {
   Cell::RegisterClass<DragDropGateKey>();
 }
 
-class WndGxTest : public GlTest {
+class WndGxTest : public WindowTest<GlWndGx> {
 protected:
-  GlWndGx* wnd = nullptr;  // owned by the table of gated cells
-
   void SetUp() override {
     GlTest::SetUp();
     RegisterWindowCells();
     setenv("HOME", folder.c_str(), 1);
     std::filesystem::create_directories(folder + "/Library/Preferences/Korvimo/VORNA/ver0.0");
-    SSlave<GCell> made = WndGx::CreateEmptyWindow(L"VORNA test", Vec2<int>(100, 100), Vec2<int>(800, 600));
-    ASSERT_TRUE(made.Get());
-    wnd = static_cast<GlWndGx*>(made.Get());
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(L"VORNA test", Vec2<int>(100, 100), Vec2<int>(800, 600)));
     wnd->ResetEvents();
-  }
-
-  void TearDown() override {
-    GCell::s_gcelltable.DestroyAll();  // windows close their system windows first
-    GCell::s_gcelltable.ResizeAndRehash(64);
-    GlTest::TearDown();
   }
 
   std::vector<s32> QueuedTypes() {

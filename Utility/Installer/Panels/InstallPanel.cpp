@@ -37,12 +37,12 @@ void InstallPanel::DefaultTags() {
 
 Installer* InstallPanel::InstallerM() {
   Cell* p = parent.Get();
-  return p && Cell::IsInherited(p->ShortKey(), Installer::kShortKey) ? static_cast<Installer*>(p) : nullptr;
+  return CellCast<Installer>(p);
 }
 
 const Installer* InstallPanel::InstallerC() const {
   const Cell* p = parent.Get();
-  return p && Cell::IsInherited(p->ShortKey(), Installer::kShortKey) ? static_cast<const Installer*>(p) : nullptr;
+  return CellCast<Installer>(p);
 }
 
 SSlave<HCell> InstallPanel::InstallerSL() {

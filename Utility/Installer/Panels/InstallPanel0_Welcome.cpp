@@ -30,7 +30,7 @@ void InstallPanel0_Welcome::Refresh() {
     const DynamicString<wchar_t> license = ReadLicense(found ? bundle.data : nullptr);
     SSlave<UiBox> contentRef = CreateDefaultPanelLayoutSL();
     if (UiBox* content = contentRef.Get()) {
-      UiText* text = new UiText(license.count > 0 ? license.data : L"", e_UiBoxSize(e_UiBoxSize::Flexible),
+      UiText* text = new UiText(license.TextOrEmpty(), e_UiBoxSize(e_UiBoxSize::Flexible),
                                 ec_LRC(kPanelAlignLeft), ec_DUC(kPanelAlignCentre), false);
       text->WordWrapEnabled() = 1;
       UiScrollView::CreateWithControls(e_UiBoxSize(e_UiBoxSize::Flexible), content, text);

@@ -7,7 +7,7 @@
 #include "Utility/Installer/Panels/PanelControls.h"
 
 namespace {
-const wchar_t* Chars(const DynamicString<wchar_t>* s) { return s && s->count > 0 ? s->data : L""; }
+const wchar_t* Chars(const DynamicString<wchar_t>* s) { return s ? s->TextOrEmpty() : L""; }
 }  // namespace
 
 // Made only by the Installer, with its finished processor.
@@ -17,8 +17,7 @@ Cell* InstallPanel5_InstallationComplete_SwitchReport::Create() {
 }
 
 SSlave<Cell> InstallPanel5_InstallationComplete::Processing(const Cell& action) {
-  if (action.ShortKey() == InstallPanel5_InstallationComplete_SwitchReport::kShortKey ||
-      Cell::IsInherited(action.ShortKey(), InstallPanel5_InstallationComplete_SwitchReport::kShortKey)) {
+  if (CellIsA<InstallPanel5_InstallationComplete_SwitchReport>(action)) {
     showReport = !showReport;
     DirtyPanel();
     return SSlave<Cell>();

@@ -41,10 +41,5 @@ B* PanelAdd(UiBox* parent, B* child) {
     delete child;
     return nullptr;
   }
-  parent->ConnectAdd(child);
-  if (child->ParentHCell() != parent) {
-    delete child;
-    return nullptr;
-  }
-  return child;
+  return parent->Adopt(child);
 }

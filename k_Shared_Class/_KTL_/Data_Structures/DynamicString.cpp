@@ -313,7 +313,7 @@ bool ASCII_to_T(const DynamicString<char>& src, DynamicString<wchar_t>& dst) {
 
 const wchar_t* UTF8_to_T(const char* p, DynamicString<wchar_t>& tmp) {
   UTF8_to_UCS2(p, tmp);
-  return tmp.count > 0 ? tmp.data : L"";
+  return tmp.TextOrEmpty();
 }
 
 const char* UCS2_to_T(const wchar_t* p, DynamicString<char>& tmp) {

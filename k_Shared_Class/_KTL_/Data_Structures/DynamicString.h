@@ -147,6 +147,11 @@ public:
   // Text length without the terminator.
   s32 Length() const { return count > 0 ? count - 1 : 0; }
   bool IsEmpty() const { return count <= 1; }
+  // The text, or an empty text when there is no buffer; never null.
+  const T* TextOrEmpty() const {
+    static constexpr T kEmpty[1] = {};
+    return count > 0 && data ? data : kEmpty;
+  }
 
   // ---- setting ----
 
@@ -362,15 +367,14 @@ public:
   int CmpWildcards(const wchar_t* pattern) const
     requires std::is_same_v<T, wchar_t>
   {
-    return str_detail::CmpWildcards(count > 0 ? data : L"", pattern ? pattern : L"");
+    return str_detail::CmpWildcards(TextOrEmpty(), pattern ? pattern : L"");
   }
 
   // Replaces the first occurrence of `what` by `with`; false when there is none. An empty
   // `what` changes nothing (false).
   bool ReplaceString(const DynamicString& what, const DynamicString& with) {
     if (what.count <= 1 || what.data[0] == 0) return false;
-    const T empty[1] = {0};
-    const T* hay = count > 0 ? data : empty;
+    const T* hay = TextOrEmpty();
     const T* needle = what.data;
     const T* hit = str_detail::Find(hay, needle);
     if (!hit) return false;

@@ -1,8 +1,6 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 
 #include <locale.h>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdarg>
@@ -13,6 +11,8 @@
 #include <cwchar>
 #include <thread>
 
+#include "k_Shared_Class/_KTL_/Data_Structures/UserHome.h"
+
 Path<wchar_t> g_log_path;
 Path<wchar_t> g_log_fallback_folder;
 
@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kOpenRetries = 3;
 constexpr auto kRetryPause = std::chrono::milliseconds(50);
+
+void SleepRetryPause() { std::this_thread::sleep_for(kRetryPause); }
 
 // Formatting decodes narrow %s arguments as UTF-8 and keeps the "C" conventions for numbers.
 locale_t FormatLocale() {
@@ -45,40 +47,15 @@ void FormatUtf8(DynamicString<char>& out, const wchar_t* fmt, va_list ap) {
   std::free(wide);
 }
 
-// The user's home folder from HOME when that is absolute, else from the password database.
-bool HomeFolder(Path<wchar_t>& home) {
-  const char* env = std::getenv("HOME");
-  if (env && env[0] == '/') return UTF8_to_UCS2(env, home) && home.count > 1;
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  if (size <= 0) size = 16384;
-  char* buf = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
-  if (!buf) return false;
-  passwd entry;
-  passwd* found = nullptr;
-  bool ok = getpwuid_r(getuid(), &entry, buf, static_cast<size_t>(size), &found) == 0 && found &&
-            found->pw_dir && found->pw_dir[0] == '/' && UTF8_to_UCS2(found->pw_dir, home) && home.count > 1;
-  std::free(buf);
-  return ok;
-}
-
 bool FallbackFile(Path<wchar_t>& file) {
   if (g_log_fallback_folder.count > 1 && g_log_fallback_folder.data[0] != 0) {
     file = g_log_fallback_folder;
   } else {
-    if (!HomeFolder(file)) return false;
+    if (!UserHomeFolder(file)) return false;
     file.JoinPath(L"Documents");
   }
   file.JoinPath(L"vorna_debug.log");
   return true;
-}
-
-// Opens for appending; a failed open is tried again after each of three pauses.
-FILE* OpenForAppend(const wchar_t* path) {
-  for (int attempt = 0;; ++attempt) {
-    FILE* f = WFOpen(path, L"at");
-    if (f || attempt == kOpenRetries) return f;
-    std::this_thread::sleep_for(kRetryPause);
-  }
 }
 
 void LogWrite(const wchar_t* path, bool newLine, const wchar_t* fmt, va_list ap) {
@@ -89,7 +66,7 @@ void LogWrite(const wchar_t* path, bool newLine, const wchar_t* fmt, va_list ap)
     if (!FallbackFile(fallback)) return;
     path = fallback.data;
   }
-  FILE* f = OpenForAppend(path);
+  FILE* f = OpenLogFile(path, L"at");
   if (!f) return;
   if (text.count > 1) std::fwrite(text.data, 1, std::strlen(text.data), f);
   if (newLine) std::fputc('\n', f);
@@ -97,6 +74,16 @@ void LogWrite(const wchar_t* path, bool newLine, const wchar_t* fmt, va_list ap)
 }
 
 }  // namespace
+
+void (*log_test_seam::retryPause)() = &SleepRetryPause;
+
+FILE* OpenLogFile(const wchar_t* path, const wchar_t* mode) {
+  for (int attempt = 0;; ++attempt) {
+    FILE* f = WFOpen(path, mode);
+    if (f || attempt == kOpenRetries) return f;
+    log_test_seam::retryPause();
+  }
+}
 
 const wchar_t* LogPath() { return g_log_path.count > 0 && g_log_path.data[0] != 0 ? g_log_path.data : nullptr; }
 

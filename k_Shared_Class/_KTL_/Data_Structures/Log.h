@@ -9,6 +9,8 @@
 // in g_log_fallback_folder, or in the user's documents folder while that is empty.
 #pragma once
 
+#include <cstdio>
+
 #include "k_Shared_Class/_KTL_/Data_Structures/Path.h"
 
 // The log file of the application; empty until the application sets it.
@@ -18,6 +20,15 @@ extern Path<wchar_t> g_log_fallback_folder;
 
 // The path every writer passes: the text of g_log_path, or null while it is empty.
 const wchar_t* LogPath();
+
+// Opens the log file `path` with WFOpen `mode`; a failed open is tried three more times,
+// 50 ms apart. Null when every try failed.
+FILE* OpenLogFile(const wchar_t* path, const wchar_t* mode);
+
+namespace log_test_seam {
+// The pause between two tries of OpenLogFile (50 ms); tests replace it to count the tries.
+extern void (*retryPause)();
+}  // namespace log_test_seam
 
 // Appends the formatted message, followed by "\n" when NewLine is true.
 template <bool NewLine>

@@ -26,7 +26,7 @@ public:
 
   // The choice of `other` when it is of Self's class; anything else changes nothing.
   void Copy(const Cell& other) override {
-    if (Cell::IsInherited(other.ShortKey(), Self::kShortKey)) value = static_cast<const Self&>(other).value;
+    if (const Self* o = CellCast<Self>(other)) value = o->value;
   }
   // Four bytes; `value` changes only when all four were there.
   bool Import(MemBlockReader& reader, double /*version*/, CellLinkList* /*links*/) override {

@@ -33,7 +33,7 @@ public:
 
   // The flags of `other` when it is of Self's class; anything else changes nothing.
   void Copy(const Cell& other) override {
-    if (IsInherited(other.ShortKey(), Self::kShortKey)) value = static_cast<const Self&>(other).value;
+    if (const Self* o = CellCast<Self>(other)) value = o->value;
   }
   u32 UInt() const override { return value; }
   u32* UIntM() override { return &value; }

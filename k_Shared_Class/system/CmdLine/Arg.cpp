@@ -47,7 +47,7 @@ void Arg::CreateArguments(Container<Arg>& args, ArgTokens& tokens) {
 
 const wchar_t* Arg::TokenText(const ArgTokens& tokens, s32 i) {
   const DynamicString<wchar_t>* t = i >= 0 && i < tokens.count ? tokens[i] : nullptr;
-  return t && t->count > 0 ? t->data : L"";
+  return t ? t->TextOrEmpty() : L"";
 }
 
 bool Arg::IsOption(const ArgTokens& tokens, const wchar_t* option, s32 needed) {

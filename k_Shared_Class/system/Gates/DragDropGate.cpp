@@ -66,16 +66,12 @@ bool DragDropGate::IsData() const {
 
 bool DragDropGate::WriteCell(const Cell& cell) {
   Container<Chunk> chunks;
-  if (Cell::IsInherited(cell.ShortKey(), HCell::kShortKey) && HCell::AsHCell(&cell)) {
+  if (CellIsA<HCell>(cell) && HCell::AsHCell(&cell)) {
     HCell* clone = HCell::CloneHierarchy(*HCell::AsHCell(&cell));
     if (!clone) return false;
     // Detached: the application's own gated cell of this channel stays in the table.
     SObject<GCell> root(new GCell(DragDropGateKey(), GCell::Detached{}));
-    root->ConnectAdd(clone);
-    if (clone->ParentHCell() != root.object) {
-      delete clone;
-      return false;
-    }
+    if (!root->Adopt(clone)) return false;
     return root->gate && ExportChunks(*root.object, chunks, true) && root->gate->SaveChunks(chunks);
   }
   Chunk* chunk = new Chunk(cell.ShortKey(), kDataVersion, 0, 0);

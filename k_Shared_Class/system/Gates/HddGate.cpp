@@ -10,11 +10,9 @@
 namespace {
 constexpr u64 kNoSizeLimit = ~0ull;
 
-const wchar_t* TextOf(const DynamicString<wchar_t>& s) { return s.count > 1 ? s.data : L""; }
-
 // Whether the last component of `path` has a "." after its first character.
 bool HasExtension(const Path<wchar_t>& path) {
-  const wchar_t* text = TextOf(path);
+  const wchar_t* text = path.TextOrEmpty();
   const wchar_t* name = std::wcsrchr(text, L'/');
   name = name ? name + 1 : text;
   const wchar_t* dot = std::wcsrchr(name, L'.');
@@ -32,7 +30,7 @@ HddGateKey::HddGateKey() { path.Printf(64, L"document%02i.vorna", ++s_count); }
 
 u64 HddGateKey::GateShortKey() const { return HddGate::kShortKey; }
 
-u64 HddGateKey::KeyShort() const { return GateKey::KeyShort() ^ Fnv1a64(TextOf(path)); }
+u64 HddGateKey::KeyShort() const { return GateKey::KeyShort() ^ Fnv1a64(path.TextOrEmpty()); }
 
 void HddGateKey::Copy(const Cell& other) {
   if (other.ShortKey() == kShortKey) path = static_cast<const HddGateKey&>(other).path;

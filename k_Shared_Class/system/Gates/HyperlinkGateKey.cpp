@@ -6,7 +6,7 @@
 Cell* HyperlinkGateKey::Create() { return new HyperlinkGateKey(); }
 
 u64 HyperlinkGateKey::KeyShort() const {
-  return GateKey::KeyShort() ^ Fnv1a64(address.count > 1 ? address.data : L"");
+  return GateKey::KeyShort() ^ Fnv1a64(address.TextOrEmpty());
 }
 
 void HyperlinkGateKey::Copy(const Cell& other) {

@@ -33,7 +33,7 @@ public:
   // Waits for a previous run to end, clears `stop`, sets `running` and starts Main on a new
   // thread. False, with `running` cleared and `stop` set again, when no thread could be
   // started.
-  virtual bool Start();
+  [[nodiscard]] virtual bool Start();
   // Clears `stop` and runs Main on the calling thread; true when Main returns.
   virtual bool StartDebug();
   // The worker's body; polls `stop` and returns an exit code.

@@ -84,8 +84,8 @@ bool ClipboardGate::Read(void* out, u64 size) {
 
 bool ClipboardGate::WriteCell(const Cell& cell) {
   if (mode != e_RW_Write) return false;
-  if (IsInherited(cell.ShortKey(), StringCell::kShortKey)) {
-    text.AddString(static_cast<const StringCell&>(cell).value);
+  if (const StringCell* s = CellCast<StringCell>(cell)) {
+    text.AddString(s->value);
     return true;
   }
   Container<Chunk> chunks;

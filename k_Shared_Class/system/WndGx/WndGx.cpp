@@ -55,7 +55,7 @@ bool WndGx::Import(MemBlockReader& reader, double /*version*/, CellLinkList* /*l
   if (!reader.ReadNext(pos.x) || !reader.ReadNext(pos.y) || !reader.ReadNext(size.x) || !reader.ReadNext(size.y) ||
       !ImportString(text, reader))
     return false;
-  return Create(pos, size, true, text.count > 0 ? text.data : L"");
+  return Create(pos, size, true, text.TextOrEmpty());
 }
 
 bool WndGx::Export(MemBlockWriter& writer, bool /*withLinks*/) const {
@@ -139,8 +139,7 @@ UiRoot* WndGx::UiRootM() const {
 WndGx* WndGx::WndM() {
   auto* entry = GCell::s_gcelltable.FindMP(HddGateKey(Path<wchar_t>(kWindowKeyName)));
   GCell* cell = entry ? entry->second.object : nullptr;
-  if (!cell || !IsInherited(cell->ShortKey(), WndGx::kShortKey)) return nullptr;
-  return static_cast<WndGx*>(cell);
+  return CellCast<WndGx>(cell);
 }
 
 GlWndGx* WndGx::MakeNew(const GateKey& key) { return new GlWndGx(key); }
@@ -149,7 +148,7 @@ SSlave<GCell> WndGx::CreateEmptyWindow(const wchar_t* title, const Vec2<int>& po
   GlWndGx* window = MakeNew(HddGateKey(Path<wchar_t>(kWindowKeyName)));  // owned by the table
   if (!window->Create(pos, size, true, title)) return SSlave<GCell>();
   window->MakeCurrent();
-  window->ConnectAdd(new UiRoot());
+  window->Adopt(new UiRoot());  // a refused root is deleted
   return SSlave<GCell>(window);
 }
 
@@ -208,11 +207,7 @@ void WndGx::ProcessWndEvent(const WndEvent& event) {
   if (UiRoot* root = UiRootM()) root->ProcessWndEvent(event);
   if (event.type != e_WndEventType::LeftDrop) return;
 
-  auto* entry = GCell::s_gcelltable.FindMP(DragDropGateKey());
-  GCell* dragDrop = entry ? entry->second.object : nullptr;
-  DragDropGate* gate = dragDrop && dragDrop->gate && dragDrop->gate->ShortKey() == DragDropGate::kShortKey
-                           ? static_cast<DragDropGate*>(dragDrop->gate.object)
-                           : nullptr;
+  DragDropGate* gate = GCell::FindGate<DragDropGate>(DragDropGateKey());
   if (!gate) return;
 
   int w = 0, h = 0;
@@ -228,8 +223,7 @@ void WndGx::ProcessWndEvent(const WndEvent& event) {
     }
   }
   if (event.x >= 0 && event.x <= w && event.y >= 0 && event.y <= h) {
-    gate->Open(e_RW_Write);
-    gate->Close();
+    if (gate->Open(e_RW_Write)) gate->Close();
   }
 }
 

@@ -35,7 +35,7 @@ bool C4dPrefsDir(Path<wchar_t>& dir) {
 
 FileTransfer* Transfer(e_FileTransferType type, const wchar_t* source, const DynamicString<wchar_t>& destination,
                        bool removeFolder) {
-  return new FileTransfer(type, source, destination.count > 0 ? destination.data : L"", removeFolder);
+  return new FileTransfer(type, source, destination.TextOrEmpty(), removeFolder);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ SSlave<GCell> InstallerApp::Ini() {
   }
   ui_options.Alloc();
   const DynamicString<wchar_t> title = AppTitle();
-  SSlave<GCell> window = WndGx::CreateEmptyWindow(title.count > 0 ? title.data : L"", Vec2<int>(kWindowX, kWindowY),
+  SSlave<GCell> window = WndGx::CreateEmptyWindow(title.TextOrEmpty(), Vec2<int>(kWindowX, kWindowY),
                                                   Vec2<int>(kWindowW, kWindowH));
   if (window.Get()) {
     AllocClipboardGate();

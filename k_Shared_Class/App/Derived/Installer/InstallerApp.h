@@ -4,10 +4,11 @@
 #pragma once
 
 #include "k_Shared_Class/App/App.h"
+#include "Utility/Installer/RegisterAllCells.h"
 
 class InstallerApp : public App {
 public:
-  explicit InstallerApp(Arguments* arguments) : App(arguments) {}
+  explicit InstallerApp(Arguments* arguments) : App(arguments, &RegisterAllCells) {}
   ~InstallerApp() override = default;
 
   // The window layer, the theme, the window "VORNA installation" at (100, 100) with

@@ -4,6 +4,7 @@
 //   s_CellDescriptor  registry entry: factory and base-key function of one class
 //   CELL_CLASS_KEYS   the key members every registered class declares
 //   Cell              virtual operations with their root defaults, Clone, IsInherited
+//   CellIsA, CellCast the class test on keys and the cast it guards
 //
 // A class is identified by its 64-bit class key (ShortKey), the key of its direct base class
 // (BaseShortKey, 0 for Cell) and its name (FullKey). The registry Cell::s_cell_table maps a
@@ -121,3 +122,32 @@ public:
     return RegisterClass(C::kShortKey, &C::Create, &C::BaseShortKeyStat);
   }
 };
+
+// Whether `cell` is of class T or derives from it (Cell::IsInherited on its class key); false
+// for null.
+template <class T>
+bool CellIsA(const Cell* cell) {
+  return cell && Cell::IsInherited(cell->ShortKey(), T::kShortKey);
+}
+template <class T>
+bool CellIsA(const Cell& cell) {
+  return CellIsA<T>(&cell);
+}
+
+// `cell` as a T when CellIsA<T>(cell); null otherwise.
+template <class T>
+T* CellCast(Cell* cell) {
+  return CellIsA<T>(cell) ? static_cast<T*>(cell) : nullptr;
+}
+template <class T>
+const T* CellCast(const Cell* cell) {
+  return CellIsA<T>(cell) ? static_cast<const T*>(cell) : nullptr;
+}
+template <class T>
+T* CellCast(Cell& cell) {
+  return CellCast<T>(&cell);
+}
+template <class T>
+const T* CellCast(const Cell& cell) {
+  return CellCast<T>(&cell);
+}

@@ -9,11 +9,9 @@ GateKey* CellLocation::CloneGateKey(const GateKey* source) {
   if (!source) return nullptr;
   Cell* made = source->Clone();
   if (!made) return nullptr;
-  if (!Cell::IsInherited(made->ShortKey(), GateKey::kShortKey)) {
-    delete made;
-    return nullptr;
-  }
-  return static_cast<GateKey*>(made);
+  GateKey* key = CellCast<GateKey>(made);
+  if (!key) delete made;
+  return key;
 }
 
 void CellLocation::Copy(const CellLocation& other) {

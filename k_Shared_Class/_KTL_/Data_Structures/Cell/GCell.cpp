@@ -12,8 +12,8 @@ s32 g_nestedLoads = 0;
 
 // Whether `cell` is a gated cell that the table owns (a factory may have entered it).
 bool IsTableCell(const Cell* cell) {
-  return cell && Cell::IsInherited(cell->ShortKey(), GCell::kShortKey) &&
-         GCell::s_gcelltable.Holds(static_cast<const GCell*>(cell));
+  const GCell* gated = CellCast<GCell>(cell);
+  return gated && GCell::s_gcelltable.Holds(gated);
 }
 
 // A new hierarchical cell of the chunk's class when that class derives from `base`; null
@@ -26,14 +26,6 @@ HCell* MakeFromChunk(const Chunk& chunk, u64 base) {
     return nullptr;
   }
   return static_cast<HCell*>(made);
-}
-
-// Makes `cell` the last child of `parent`; false (the caller keeps `cell`) when refused.
-bool Adopt(HCell& parent, HCell* cell) {
-  parent.ConnectAdd(cell);
-  for (s32 i = parent.children.count - 1; i >= 0; --i)
-    if (parent.children.items[i] == cell) return true;
-  return false;
 }
 
 // Moves `next` past the subtree of a chunk with `children` children; false when the chunks
@@ -83,11 +75,15 @@ Cell* GCell::Create() { return new GCell(); }
 VirtualGate* GCell::MakeGate(const GateKey& key) {
   Cell* made = Cell::CreateFromKey(key.GateShortKey(), VirtualGate::kShortKey);
   if (!made) return nullptr;
-  if (!made->IsThisSM() || !IsInherited(made->ShortKey(), VirtualGate::kShortKey)) {
-    delete made;
-    return nullptr;
-  }
-  return static_cast<VirtualGate*>(made);
+  VirtualGate* gate = made->IsThisSM() ? CellCast<VirtualGate>(made) : nullptr;
+  if (!gate) delete made;
+  return gate;
+}
+
+VirtualGate* GCell::FindGate(const GateKey& key) {
+  GCellTable::PairType* entry = s_gcelltable.FindMP(key);
+  GCell* cell = entry ? entry->second.object : nullptr;
+  return cell ? cell->gate.object : nullptr;
 }
 
 GCell::GCell(const GateKey& key, Detached) {
@@ -96,12 +92,10 @@ GCell::GCell(const GateKey& key, Detached) {
 }
 
 GCell::GCell(const GateKey& key) : GCell(key, Detached{}) {
-  Cell* copy = key.Clone();
-  if (copy && !IsInherited(copy->ShortKey(), GateKey::kShortKey)) {
-    delete copy;
-    copy = nullptr;
-  }
-  auto* pair = new GCellTable::PairType{SObject<const GateKey>(static_cast<GateKey*>(copy)), SObject<GCell>(this)};
+  Cell* made = key.Clone();
+  GateKey* copy = CellCast<GateKey>(made);
+  if (!copy) delete made;
+  auto* pair = new GCellTable::PairType{SObject<const GateKey>(copy), SObject<GCell>(this)};
   // The hash table refuses insertions until it has slots; the table gets the size the
   // application gives it when nobody sized it first.
   if (s_gcelltable.table.count < 1) s_gcelltable.ResizeAndRehash(64);
@@ -157,10 +151,7 @@ bool GCell::Create(SObject<GCell>& target, Container<Chunk>& chunks) {
     }
     const Chunk& chunk = *chunks.items[next++];
     HCell* child = MakeFromChunk(chunk, HCell::kShortKey);
-    if (child && !Adopt(*parent, child)) {
-      delete child;
-      child = nullptr;
-    }
+    if (child) child = parent->Adopt(child);  // a refused child is deleted
     if (!child) {
       if (!SkipSubtree(chunks, next, chunk.children)) {
         delete root;

@@ -62,6 +62,14 @@ public:
   // subtrees.
   static bool Create(SObject<GCell>& target, Container<Chunk>& chunks);
 
+  // The gate of the table's gated cell for `key`; null without such a cell or gate.
+  static VirtualGate* FindGate(const GateKey& key);
+  // That gate as a G (CellCast); null when it is none.
+  template <class G>
+  static G* FindGate(const GateKey& key) {
+    return CellCast<G>(FindGate(key));
+  }
+
 private:
   // Makes the gate for `key`; null when the key names no gate class.
   static VirtualGate* MakeGate(const GateKey& key);

@@ -175,6 +175,13 @@ public:
   // when the two are directly connected, when IsConnectable refuses its class, when `cell`
   // is this cell or one of its ancestors, or when this cell already has kMaxDepth ancestors.
   void ConnectAdd(HCell* cell);
+  // ConnectAdd for a cell the caller hands over: `cell` when it was taken; otherwise `cell` is
+  // deleted and the answer is null (null for a null `cell`).
+  HCell* Adopt(HCell* cell);
+  template <class C>
+  C* Adopt(C* cell) {
+    return static_cast<C*>(Adopt(static_cast<HCell*>(cell)));
+  }
   // ConnectAdd, then a reference to `cell` when it was accepted; null otherwise.
   SSlave<HCell> CreateChildAdd(HCell* cell);
   // Removes `cell` from the children, deletes it and marks this cell dirty; nothing when it

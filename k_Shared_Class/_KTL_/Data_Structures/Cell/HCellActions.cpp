@@ -4,12 +4,11 @@ namespace {
 // Connects a deep copy of `x` as the last child of `act` when `x` is a hierarchical cell;
 // false when `x` is not one.
 bool AddCopyOf(HCell& act, const Cell& x) {
-  if (!x.IsThisSM() || !Cell::IsInherited(x.ShortKey(), HCell::kShortKey)) return false;
-  HCell* copy = HCell::CloneHierarchy(static_cast<const HCell&>(x));
+  const HCell* source = x.IsThisSM() ? CellCast<HCell>(x) : nullptr;
+  if (!source) return false;
+  HCell* copy = HCell::CloneHierarchy(*source);
   if (!copy) return true;
-  const s32 before = act.children.count;
-  act.ConnectAdd(copy);
-  if (act.children.count == before) delete copy;  // refused
+  act.Adopt(copy);  // a refused copy is deleted
   return true;
 }
 }  // namespace

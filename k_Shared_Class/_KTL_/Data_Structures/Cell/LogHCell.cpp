@@ -46,5 +46,5 @@ void LogHCell(const wchar_t* logPath, const wchar_t* level, const wchar_t* class
   va_start(ap, format);
   FormatMessage(message, format, ap);
   va_end(ap);
-  LogPrintf<true>(path, L"%ls", message.count > 0 ? message.data : L"");
+  LogPrintf<true>(path, L"%ls", message.TextOrEmpty());
 }

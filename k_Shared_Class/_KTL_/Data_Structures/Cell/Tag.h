@@ -58,7 +58,7 @@ public:
   // Whether the tag has a synapser with at least one link.
   bool HasLinks() const { return synapser && synapser->links.count > 0; }
   // The name as a C string ("" when empty).
-  const wchar_t* NameC() const { return name.count > 0 ? name.data : L""; }
+  const wchar_t* NameC() const { return name.TextOrEmpty(); }
 
   // Whether class `key` is a tag class.
   static bool IsTagClass(u64 key);

@@ -3,8 +3,9 @@
 Cell* TagPathCell::Create() { return new TagPathCell(); }
 
 void TagPathCell::Copy(const Cell& other) {
-  if (&other == this || !IsInherited(other.ShortKey(), kShortKey)) return;
-  value.Copy(static_cast<const TagPathCell&>(other).value);
+  const TagPathCell* o = CellCast<TagPathCell>(other);
+  if (o == this || !o) return;
+  value.Copy(o->value);
 }
 
 SSlave<Cell> TagPathCell::Processing(const Cell& action) {

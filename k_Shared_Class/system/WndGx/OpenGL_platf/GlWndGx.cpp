@@ -244,7 +244,7 @@ void GlWndGx::SetCursorText(const DynamicString<wchar_t>& text, const FontGx& fo
     glfwDestroyCursor(cursorText);
     cursorText = nullptr;
   }
-  const wchar_t* chars = text.count > 0 ? text.data : L"";
+  const wchar_t* chars = text.TextOrEmpty();
   int w = 0, h = 0;
   font.GetTextExtent(chars, &w, &h, -1);
   if (w <= 0 || h <= 0 || !handle) return;

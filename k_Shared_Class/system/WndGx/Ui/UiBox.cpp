@@ -109,11 +109,11 @@ float UiBox::LayoutHi() const {
 }
 
 UiBox* UiBox::AsBox(Cell* cell) {
-  return cell && Cell::IsInherited(cell->ShortKey(), UiBox::kShortKey) ? static_cast<UiBox*>(cell) : nullptr;
+  return CellCast<UiBox>(cell);
 }
 
 const UiBox* UiBox::AsBox(const Cell* cell) {
-  return cell && Cell::IsInherited(cell->ShortKey(), UiBox::kShortKey) ? static_cast<const UiBox*>(cell) : nullptr;
+  return CellCast<UiBox>(cell);
 }
 
 // ---- HCell operations ----

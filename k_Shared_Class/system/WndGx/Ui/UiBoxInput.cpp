@@ -11,22 +11,11 @@ namespace {
 
 constexpr u64 kSplitterKey = CellClassKey("UiSplitter");
 
-// Makes `child` the last child of `box`; deleted when the box refuses it.
-void Append(UiBox& box, HCell* child) {
-  box.ConnectAdd(child);
-  if (child->ParentHCell() != &box) delete child;
-}
-
 }  // namespace
 
 namespace UiBoxInput {
 
-DragDropGate* FindDragDropGate() {
-  auto* entry = GCell::s_gcelltable.FindMP(DragDropGate::s_key);
-  GCell* cell = entry ? entry->second.object : nullptr;
-  if (!cell || !cell->gate || cell->gate->ShortKey() != DragDropGate::kShortKey) return nullptr;
-  return static_cast<DragDropGate*>(cell->gate.object);
-}
+DragDropGate* FindDragDropGate() { return GCell::FindGate<DragDropGate>(DragDropGate::s_key); }
 
 bool ProcessWndEvent(UiBox& box, const WndEvent& e) {
   if (!box.Box().valid) return false;
@@ -114,8 +103,8 @@ void SplitTo(UiBox& box, int n) {
   for (int i = 0; i < n; ++i) {
     if (box.children.count > 0)
       if (Cell* splitter = Cell::CreateFromKey(kSplitterKey, UiBox::kShortKey))
-        Append(box, static_cast<UiBox*>(splitter));
-    Append(box, new UiBox(ec_LayHV(box.ChildLayoutType() == 0 ? 1 : 0), e_UiBoxSize(e_UiBoxSize::Flexible)));
+        box.Adopt(static_cast<UiBox*>(splitter));
+    box.Adopt(new UiBox(ec_LayHV(box.ChildLayoutType() == 0 ? 1 : 0), e_UiBoxSize(e_UiBoxSize::Flexible)));
   }
   if (box.Box().valid)
     box.RefreshLayout();

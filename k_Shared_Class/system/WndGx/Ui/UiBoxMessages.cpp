@@ -12,8 +12,7 @@ Cell* UiBox_Visibility::Create() { return new UiBox_Visibility(); }
 Cell* UiBox_Process_TimeDelta_Act::Create() { return new UiBox_Process_TimeDelta_Act(); }
 
 void UiBox_Visibility::Copy(const Cell& other) {
-  if (Cell::IsInherited(other.ShortKey(), kShortKey))
-    visibility.value = static_cast<const UiBox_Visibility&>(other).visibility.value;
+  if (const UiBox_Visibility* o = CellCast<UiBox_Visibility>(other)) visibility.value = o->visibility.value;
 }
 
 bool UiBox_Visibility::Import(MemBlockReader& reader, double version, CellLinkList* links) {

@@ -70,7 +70,7 @@ namespace {
 // The window above the root, or null.
 WndGx* ParentWindow(const UiRoot& root) {
   Cell* p = root.parent.Get();
-  return p && Cell::IsInherited(p->ShortKey(), WndGx::kShortKey) ? static_cast<WndGx*>(p) : nullptr;
+  return CellCast<WndGx>(p);
 }
 
 }  // namespace

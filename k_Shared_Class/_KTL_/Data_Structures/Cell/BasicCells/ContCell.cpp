@@ -11,8 +11,6 @@ const StringCell& EmptyStringCell() {
   return empty;
 }
 
-const wchar_t* Text(const DynamicString<wchar_t>& s) { return s.count > 0 ? s.data : L""; }
-
 // Element `i` of `list`, or null for an empty slot or an index outside the list.
 template <class E>
 const E* Element(const Container<E>& list, int i) {
@@ -26,7 +24,7 @@ Cell* StringCellContCell::Create() { return new StringCellContCell(); }
 
 const wchar_t* StringCellContCell::Name(int i) const {
   const StringCell* e = Element(value, i);
-  return e ? Text(e->value) : L"";
+  return e ? e->value.TextOrEmpty() : L"";
 }
 
 const DynamicString<wchar_t>& StringCellContCell::ItemDASTR(int i) const {
@@ -43,7 +41,7 @@ Cell* StringContCell::Create() { return new StringContCell(); }
 
 const wchar_t* StringContCell::Name(int i) const {
   const DynamicString<wchar_t>* e = Element(value, i);
-  return e ? Text(*e) : L"";
+  return e ? e->TextOrEmpty() : L"";
 }
 
 const DynamicString<wchar_t>& StringContCell::ItemDASTR(int i) const {

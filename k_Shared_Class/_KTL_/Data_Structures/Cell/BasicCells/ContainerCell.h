@@ -132,8 +132,9 @@ protected:
   // Copies of the elements of `other` when it is of Self's family; true when taken.
   bool TakeList(const Cell& other) {
     if (&other == this) return true;
-    if (!Cell::IsInherited(other.ShortKey(), Self::kShortKey)) return false;
-    container_cell_detail::CopyList(value, static_cast<const Self&>(other).value);
+    const Self* o = CellCast<Self>(other);
+    if (!o) return false;
+    container_cell_detail::CopyList(value, o->value);
     return true;
   }
 };

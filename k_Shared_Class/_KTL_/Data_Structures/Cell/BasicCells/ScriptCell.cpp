@@ -39,8 +39,9 @@ Cell* MakeItemCell(const ScriptCell::Item* item) {
 Cell* ScriptCell::Create() { return new ScriptCell(); }
 
 void ScriptCell::Copy(const Cell& other) {
-  if (&other == this || !IsInherited(other.ShortKey(), kShortKey)) return;
-  const ScriptCell& src = static_cast<const ScriptCell&>(other);
+  const ScriptCell* o = CellCast<ScriptCell>(other);
+  if (o == this || !o) return;
+  const ScriptCell& src = *o;
   items.Reset();
   items.ReAllocMem(src.items.count);
   for (const Item* from : src.items) {

@@ -110,8 +110,9 @@ public:
 protected:
   // The value of `other` when it is of Self's family; true when it was taken.
   bool TakeValue(const Cell& other) {
-    if (!IsInherited(other.ShortKey(), Self::kShortKey)) return false;
-    value = static_cast<const Self&>(other).value;
+    const Self* o = CellCast<Self>(other);
+    if (!o) return false;
+    value = o->value;
     return true;
   }
 };

@@ -5,14 +5,16 @@
 Cell* Vec3DIoCell::Create() { return new Vec3DIoCell(); }
 
 void Vec3DIoCell::Copy(const Cell& other) {
-  if (&other == this || !IsInherited(other.ShortKey(), kShortKey)) return;
+  const Vec3DIoCell* o = CellCast<Vec3DIoCell>(other);
+  if (o == this || !o) return;
   HCell::Copy(other);
-  value = static_cast<const Vec3DIoCell&>(other).value;
+  value = o->value;
 }
 
 SSlave<Cell> Vec3DIoCell::Processing(const Cell& c) {
-  if (!IsInherited(c.ShortKey(), kShortKey)) return HCell::Processing(c);
-  value = static_cast<const Vec3DIoCell&>(c).value;
+  const Vec3DIoCell* o = CellCast<Vec3DIoCell>(c);
+  if (!o) return HCell::Processing(c);
+  value = o->value;
   return SSlave<Cell>();
 }
 

@@ -38,23 +38,23 @@ public:
   // Takes over the channel named by `key`; the gate keeps its own copy of the key.
   virtual void IniKey(const GateKey& key) = 0;
   // False when the channel cannot be opened or is already open.
-  virtual bool Open(e_RW mode) = 0;
+  [[nodiscard]] virtual bool Open(e_RW mode) = 0;
   // Closes when open; true.
   virtual bool Close() = 0;
   // True when all `size` bytes were written; false when not open for writing.
-  virtual bool Write(const void* data, u64 size) = 0;
+  [[nodiscard]] virtual bool Write(const void* data, u64 size) = 0;
   // True when exactly `size` bytes were read; false when not open for reading or at the end.
-  virtual bool Read(void* buffer, u64 size) = 0;
+  [[nodiscard]] virtual bool Read(void* buffer, u64 size) = 0;
   virtual bool IsOpen() const = 0;
   virtual const GateKey& Key() const = 0;
 
   // Writes the chunk stream of `chunks` (null slots are left out) and closes the gate. Any
   // failed write closes the gate and answers false.
-  bool SaveChunks(const Container<Chunk>& chunks);
+  [[nodiscard]] bool SaveChunks(const Container<Chunk>& chunks);
   // Reads a chunk stream, appending to `chunks`, and closes the gate. A failed read, a key
   // that is not registered, an unreadable version block and a checksum mismatch close the
   // gate and answer false; the chunks read so far stay in `chunks` for the caller to discard.
-  bool LoadChunks(Container<Chunk>& chunks);
+  [[nodiscard]] bool LoadChunks(Container<Chunk>& chunks);
   // Writes the bytes of `block` in pieces of its node size; true for an empty block. A failed
   // write closes the gate.
   bool WriteMemBlock(const MemBlock& block);

@@ -83,7 +83,7 @@ bool UiButton::Ask(s32 tagIndex, bool& answer) const {
   Cell* q = question.Get();
   if (!q) return false;
   q->Processing(*target);
-  if (Cell::IsInherited(q->ShortKey(), BoolCell::kShortKey)) answer = static_cast<BoolCell*>(q)->value != 0;
+  if (const BoolCell* b = CellCast<BoolCell>(q)) answer = b->value != 0;
   return true;
 }
 
@@ -125,8 +125,8 @@ void UiButton::ProcessTime(float /*frameTime*/) {
 }
 
 SSlave<Cell> UiButton::Processing(const Cell& action) {
-  if (Cell::IsInherited(action.ShortKey(), UiBox_Process_TimeDelta_Act::kShortKey)) {
-    ProcessTime(static_cast<const FloatCell&>(action).value);
+  if (const UiBox_Process_TimeDelta_Act* tick = CellCast<UiBox_Process_TimeDelta_Act>(action)) {
+    ProcessTime(tick->value);
     return SSlave<Cell>();
   }
   return UiBox::Processing(action);
@@ -279,7 +279,7 @@ void UiButton::Refresh() {
       font->vertices.ReAlloc(0);
       const DynamicString<wchar_t>& title = Title();
       font->Draw(static_cast<int>(b.minX), static_cast<int>(b.maxY), static_cast<int>(b.maxX),
-                 static_cast<int>(b.minY), colours.y, title.count > 0 && title.data ? title.data : L"",
+                 static_cast<int>(b.minY), colours.y, title.TextOrEmpty(),
                  static_cast<e_LRC>(TitleAlignX()), static_cast<e_DUC>(TitleAlignY()), 0.5f);
     }
     if (font && font->vertices.count > 0) {

@@ -19,15 +19,13 @@ int TruncPx(float v) {
   return static_cast<int>(v);
 }
 
-const wchar_t* TextOrEmpty(const DynamicString<wchar_t>& s) { return s.count > 0 && s.data ? s.data : L""; }
-
 // `s` with the n characters of `p` inserted before position `pos`.
 void InsertText(DynamicString<wchar_t>& s, s32 pos, const wchar_t* p, s32 n) {
   const s32 len = s.Length();
   if (pos < 0) pos = 0;
   if (pos > len) pos = len;
   DynamicString<wchar_t> out;
-  out.SetString(TextOrEmpty(s), pos);
+  out.SetString(s.TextOrEmpty(), pos);
   for (s32 i = 0; i < n; ++i) out.Add(p[i], n - i + (len - pos) + 1);
   for (s32 i = pos; i < len; ++i) out.Add(s.data[i], len - i + 1);
   s = out;
@@ -150,11 +148,10 @@ void UiEdit::ReadValue(DynamicString<wchar_t>& out) const {
   out.SetString(L"");
   const Tag* t = ValueTag();
   if (!t) return;
-  const u64 key = t->value->ShortKey();
-  if (Cell::IsInherited(key, StringCell::kShortKey)) {
-    out.SetString(static_cast<const StringCell&>(*t->value).value);
-  } else if (Cell::IsInherited(key, IntCell::kShortKey)) {
-    out.Printf(64, L"%d", static_cast<const IntCell&>(*t->value).value);
+  if (const StringCell* s = CellCast<StringCell>(*t->value)) {
+    out.SetString(s->value);
+  } else if (const IntCell* i = CellCast<IntCell>(*t->value)) {
+    out.Printf(64, L"%d", i->value);
   } else {
     out.Printf(64, L"%llu", static_cast<unsigned long long>(static_cast<const U64Cell&>(*t->value).value));
   }
@@ -164,11 +161,10 @@ void UiEdit::WriteValue(const DynamicString<wchar_t>& in) {
   Tag* t = ValueTag();
   if (!t) return;
   t->Dirty();
-  const u64 key = t->value->ShortKey();
-  if (Cell::IsInherited(key, StringCell::kShortKey))
-    static_cast<StringCell&>(*t->value).value.SetString(in);
-  else if (Cell::IsInherited(key, IntCell::kShortKey))
-    static_cast<IntCell&>(*t->value).value = in.GetInt();
+  if (StringCell* s = CellCast<StringCell>(*t->value))
+    s->value.SetString(in);
+  else if (IntCell* i = CellCast<IntCell>(*t->value))
+    i->value = in.GetInt();
   else
     static_cast<U64Cell&>(*t->value).value = in.GetU64();
 }
@@ -281,18 +277,12 @@ void UiEdit::EditCut(DynamicString<wchar_t>& work) {
 bool UiEdit::InWindow() {
   UiRoot* r = RootDefer();
   const HCell* p = r ? r->ParentHCell() : nullptr;
-  return p && Cell::IsInherited(p->ShortKey(), WndGx::kShortKey);
+  return CellIsA<WndGx>(p);
 }
 
 namespace {
 
-ClipboardGate* FindClipboard() {
-  GCellTable::PairType* entry = GCell::s_gcelltable.FindMP(ClipboardGate::s_key);
-  GCell* cell = entry ? entry->second.object : nullptr;
-  VirtualGate* gate = cell ? cell->gate.object : nullptr;
-  if (!gate || !Cell::IsInherited(gate->ShortKey(), ClipboardGate::kShortKey)) return nullptr;
-  return static_cast<ClipboardGate*>(gate);
-}
+ClipboardGate* FindClipboard() { return GCell::FindGate<ClipboardGate>(ClipboardGate::s_key); }
 
 }  // namespace
 
@@ -306,7 +296,7 @@ void UiEdit::EditCopy(const DynamicString<wchar_t>& work) {
     const s32 e = SelEnd() < len ? SelEnd() : len - 1;
     copy.value.SetString(work.data + SelStart(), e - SelStart() + 1);
   } else {
-    copy.value.SetString(TextOrEmpty(work));
+    copy.value.SetString(work.TextOrEmpty());
   }
   if (!gate->Open(e_RW_Write)) return;
   gate->WriteCell(copy);
@@ -320,12 +310,13 @@ void UiEdit::EditPaste(DynamicString<wchar_t>& work) {
   if (HasSelection()) EditDelete(work);
   if (!gate->Open(e_RW_Read)) return;
   SMaster<Cell> cell;
-  if (gate->ReadCell(cell) && cell.Get() && Cell::IsInherited(cell.Get()->ShortKey(), StringCell::kShortKey)) {
-    const DynamicString<wchar_t>& in = static_cast<const StringCell&>(*cell.Get()).value;
+  const StringCell* pasted = gate->ReadCell(cell) ? CellCast<StringCell>(cell.Get()) : nullptr;
+  if (pasted) {
+    const DynamicString<wchar_t>& in = pasted->value;
     // Only the text up to its first zero: a zero would end the field's text early.
     const s32 n = in.Length() > 0 ? static_cast<s32>(std::wcslen(in.data)) : 0;
     if (work.Length() < 1) {
-      work.SetString(TextOrEmpty(in), n);
+      work.SetString(in.TextOrEmpty(), n);
       SetCursor(n);
     } else {
       const s32 at = CursorPos() < work.Length() ? CursorPos() : work.Length();
@@ -428,7 +419,7 @@ void UiEdit::Refresh() {
 
     const int left = TruncPx(box.minX) + ScrollX();
     font->vertices.ReAlloc(0);
-    font->Draw(left, TruncPx(box.minY), INT_MAX, TruncPx(box.maxY), fore, TextOrEmpty(text), LRC_Left, DUC_Centre,
+    font->Draw(left, TruncPx(box.minY), INT_MAX, TruncPx(box.maxY), fore, text.TextOrEmpty(), LRC_Left, DUC_Centre,
                0.5f);
     if (state == kEditing && caretVisible)
       font->Draw(left + cursorPx, TruncPx(box.minY), INT_MAX, TruncPx(box.maxY), fore, L"|", LRC_Left, DUC_Centre,

@@ -27,7 +27,7 @@ bool ImportAct(Index& index, u8& value, MemBlockReader& reader) {
 }
 
 const UiEnum* AsEnumControl(const Cell& c) {
-  return Cell::IsInherited(c.ShortKey(), UiEnum::kShortKey) ? static_cast<const UiEnum*>(&c) : nullptr;
+  return CellCast<UiEnum>(c);
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ EnumICell* UiEnum::TargetEnum() const {
   ExTag* ex = ExEnum();
   Tag* target = ex ? ex->target.Get() : nullptr;
   Cell* v = target ? target->value.object : nullptr;
-  return v && Cell::IsInherited(v->ShortKey(), EnumICell::kShortKey) ? static_cast<EnumICell*>(v) : nullptr;
+  return CellCast<EnumICell>(v);
 }
 
 void UiEnum::SetExEnum(Tag& tag) {
@@ -108,13 +108,13 @@ bool UiEnum::UiButtonGetVisibility(int index) const {
   i.value = index;
   a->Processing(i);
   a->Processing(*linked);
-  if (Cell::IsInherited(a->ShortKey(), BoolCell::kShortKey)) return static_cast<BoolCell*>(a)->value != 0;
+  if (const BoolCell* b = CellCast<BoolCell>(a)) return b->value != 0;
   return true;
 }
 
 SSlave<Cell> UiEnum::Processing(const Cell& action) {
-  if (Cell::IsInherited(action.ShortKey(), IdxCell::kShortKey)) {
-    ProcessUiButtonSetBool(static_cast<const IdxCell&>(action).value.value);
+  if (const IdxCell* pick = CellCast<IdxCell>(action)) {
+    ProcessUiButtonSetBool(pick->value.value);
     return SSlave<Cell>();
   }
   return UiBox::Processing(action);
@@ -141,10 +141,10 @@ void UiEnum::RebuildButtons() {
   while (children.count > 0) DisconnectChild(children.items[children.count - 1]);
   for (s32 i = 0; i < labels.count; ++i) {
     const DynamicString<wchar_t>* label = labels.items[i];
-    const wchar_t* title = label && label->count > 0 && label->data ? label->data : L"";
-    UiButton* b = new UiButton(title, e_UiBoxSize(e_UiBoxSize::Flexible), fc_UiButtMode(0), ec_LRC(LRC_Centre),
-                               ec_DUC(DUC_Centre));
-    ConnectAdd(b);
+    const wchar_t* title = label ? label->TextOrEmpty() : L"";
+    UiButton* b = Adopt(new UiButton(title, e_UiBoxSize(e_UiBoxSize::Flexible), fc_UiButtMode(0), ec_LRC(LRC_Centre),
+                                     ec_DUC(DUC_Centre)));
+    if (!b) continue;
     IdxCell pick;
     pick.value.value = i;
     const UiEnum_Button_State_Act state(i, false);

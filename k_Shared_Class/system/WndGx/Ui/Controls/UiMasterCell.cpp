@@ -23,17 +23,6 @@ namespace {
 
 constexpr u64 kDistCellKey = CellClassKey("DistCell");
 
-// Appends `child` to `parent`; null (and `child` deleted) when the parent refuses it.
-template <class B>
-B* Append(UiBox& parent, B* child) {
-  parent.ConnectAdd(child);
-  if (child->ParentHCell() != &parent) {
-    delete child;
-    return nullptr;
-  }
-  return child;
-}
-
 UiButton* CentredButton(const wchar_t* title, s32 size) {
   return new UiButton(title, e_UiBoxSize(size), fc_UiButtMode(0), ec_LRC(LRC_Centre), ec_DUC(DUC_Centre));
 }
@@ -69,8 +58,8 @@ UiBox* MakeEditor(u64 key) {
 
 // ASCII letters compared as small letters.
 int CompareNoCase(const DynamicString<wchar_t>& a, const DynamicString<wchar_t>& b) {
-  const wchar_t* p = a.count > 0 && a.data ? a.data : L"";
-  const wchar_t* q = b.count > 0 && b.data ? b.data : L"";
+  const wchar_t* p = a.TextOrEmpty();
+  const wchar_t* q = b.TextOrEmpty();
   for (;; ++p, ++q) {
     wchar_t c = *p, d = *q;
     if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
@@ -123,26 +112,26 @@ SSlave<HCell> UiMasterCell::GenerateBundle(UiBox& parent, u64 key, e_UiBoxSize s
   if (!instance) return SSlave<HCell>();
   const wchar_t* name = instance->FullKey();
 
-  UiBox* bundle = Append(parent, new UiBox(ec_LayHV(1), size));
+  UiBox* bundle = parent.Adopt(new UiBox(ec_LayHV(1), size));
   if (!bundle) return SSlave<HCell>();
   bundle->BoxTitle().SetString(name);
-  UiMasterCell* master = Append(*bundle, new UiMasterCell());
+  UiMasterCell* master = bundle->Adopt(new UiMasterCell());
 
-  UiBox* header = Append(*bundle, new UiBox(ec_LayHV(0), e_UiBoxSize(e_UiBoxSize::Line)));
-  UiBox* nameBox = Append(*header, new UiBox(ec_LayHV(0), e_UiBoxSize(e_UiBoxSize::Flexible)));
-  Append(*nameBox, LeftText(name));
+  UiBox* header = bundle->Adopt(new UiBox(ec_LayHV(0), e_UiBoxSize(e_UiBoxSize::Line)));
+  UiBox* nameBox = header->Adopt(new UiBox(ec_LayHV(0), e_UiBoxSize(e_UiBoxSize::Flexible)));
+  nameBox->Adopt(LeftText(name));
   DynamicString<wchar_t> processTitle(L"Process ");
   processTitle.AddString(name);
-  if (UiButton* process = Append(*header, CentredButton(processTitle.data, e_UiBoxSize::Flexible))) {
+  if (UiButton* process = header->Adopt(CentredButton(processTitle.data, e_UiBoxSize::Flexible))) {
     U64Cell carried;
     carried.value = key;
     process->Script(UiButton::kTagStartDrag).AddItem(carried);
   }
-  if (UiButton* replace = Append(*header, CentredButton(L"Replace with bundle", e_UiBoxSize::Flexible))) {
+  if (UiButton* replace = header->Adopt(CentredButton(L"Replace with bundle", e_UiBoxSize::Flexible))) {
     replace->Script(UiButton::kTagStartDrag).AddItem(HCell_Replace_Act::kShortKey);
     replace->TagP(UiButton::kTagStartDrag)->SynapserM().Link(*bundle);
   }
-  if (UiButton* add = Append(*header, CentredButton(L"Add bundle to children", e_UiBoxSize::Flexible))) {
+  if (UiButton* add = header->Adopt(CentredButton(L"Add bundle to children", e_UiBoxSize::Flexible))) {
     add->Script(UiButton::kTagStartDrag).AddItem(HCell_AddChild_Act::kShortKey);
     add->TagP(UiButton::kTagStartDrag)->SynapserM().Link(*bundle);
   }
@@ -153,7 +142,7 @@ SSlave<HCell> UiMasterCell::GenerateBundle(UiBox& parent, u64 key, e_UiBoxSize s
     UiBox* list = new UiBox(ec_LayHV(1), e_UiBoxSize(e_UiBoxSize::Flexible));
     UiBox* shown = nullptr;
     if (h->tags.count < kScrolledTagCount) {
-      shown = Append(*bundle, list);
+      shown = bundle->Adopt(list);
     } else {
       UiScrollView::CreateWithControls(e_UiBoxSize::Fixed(20 * (Unit() + GapSize())), bundle, list);
       if (list->ParentHCell()) {
@@ -164,19 +153,19 @@ SSlave<HCell> UiMasterCell::GenerateBundle(UiBox& parent, u64 key, e_UiBoxSize s
       }
     }
     if (shown) {
-      UiButton* toggle = Append(*nameBox, CentredButton(L"", e_UiBoxSize::Line));
+      UiButton* toggle = nameBox->Adopt(CentredButton(L"", e_UiBoxSize::Line));
       if (toggle) {
         toggle->Symbol() = ec_UiSymbol::kDownTriangle;
         toggle->TagP(UiButton::kTagButtonDown)->SynapserM().Link(*shown);
       }
       for (s32 i = 0; i < h->tags.count; ++i) {
         const BTag* t = h->tags.items[i];
-        UiBox* row = Append(*list, new UiBox(ec_LayHV(0), e_UiBoxSize(e_UiBoxSize::Line)));
+        UiBox* row = list->Adopt(new UiBox(ec_LayHV(0), e_UiBoxSize(e_UiBoxSize::Line)));
         if (!row) continue;
-        Append(*row, LeftText(t ? t->NameC() : L""));
+        row->Adopt(LeftText(t ? t->NameC() : L""));
         const Tag* tag = h->TagP(i);
         const u64 valueKey = tag && tag->value ? tag->value->ShortKey() : 0;
-        if (UiBox* editor = MakeEditor(valueKey)) Append(*row, editor);
+        if (UiBox* editor = MakeEditor(valueKey)) row->Adopt(editor);
       }
     }
   }
@@ -184,14 +173,14 @@ SSlave<HCell> UiMasterCell::GenerateBundle(UiBox& parent, u64 key, e_UiBoxSize s
 }
 
 void UiMasterCell::GenerateCellList(UiBox& box) {
-  if (UiButton* window = Append(box, CentredButton(L"Drag to create new Window", e_UiBoxSize::Line)))
+  if (UiButton* window = box.Adopt(CentredButton(L"Drag to create new Window", e_UiBoxSize::Line)))
     window->Script(UiButton::kTagStartDrag).AddItem(WndGx_CreateNew_Msg::kShortKey);
 
   UiButton* expand = nullptr;
   UiButton* collapse = nullptr;
-  if (UiBox* row = Append(box, new UiBox(ec_LayHV(0), e_UiBoxSize(e_UiBoxSize::Line)))) {
-    expand = Append(*row, CentredButton(L"Expand all", e_UiBoxSize::Flexible));
-    collapse = Append(*row, CentredButton(L"Collapse all", e_UiBoxSize::Flexible));
+  if (UiBox* row = box.Adopt(new UiBox(ec_LayHV(0), e_UiBoxSize(e_UiBoxSize::Line)))) {
+    expand = row->Adopt(CentredButton(L"Expand all", e_UiBoxSize::Flexible));
+    collapse = row->Adopt(CentredButton(L"Collapse all", e_UiBoxSize::Flexible));
     if (expand) expand->Script(UiButton::kTagButtonDown).AddItem(UiBox_Visibility(1));
     if (collapse) collapse->Script(UiButton::kTagButtonDown).AddItem(UiBox_Visibility(0));
   }

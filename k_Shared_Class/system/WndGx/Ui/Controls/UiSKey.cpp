@@ -16,10 +16,8 @@ namespace {
 
 // A linked tag stands for its value; other cells for themselves.
 Cell& Target(Cell& linked) {
-  if (Cell::IsInherited(linked.ShortKey(), Tag::kShortKey)) {
-    Tag& tag = static_cast<Tag&>(linked);
-    if (tag.value) return *tag.value;
-  }
+  if (Tag* tag = CellCast<Tag>(linked))
+    if (tag->value) return *tag->value;
   return linked;
 }
 
@@ -63,7 +61,8 @@ u64 UiSKey::CurrentKey() const {
   Cell* r = result.Get();
   if (!r) return 0;
   r->Processing(Target(*linked));
-  return Cell::IsInherited(r->ShortKey(), U64Cell::kShortKey) ? static_cast<U64Cell*>(r)->value : 0;
+  const U64Cell* key = CellCast<U64Cell>(r);
+  return key ? key->value : 0;
 }
 
 void UiSKey::KeyText(u64 key, DynamicString<wchar_t>& out) {

@@ -22,9 +22,8 @@ float Clamp(float v, float lo, float hi) {
 // Height of the FltBox2 value of `tag`, or `fallback` without one.
 float TargetHeight(const ExTag* x, float fallback) {
   const Tag* t = x ? x->target.Get() : nullptr;
-  if (!t || !t->value || !Cell::IsInherited(t->value->ShortKey(), FltBox2::kShortKey)) return fallback;
-  const FltBox2& b = static_cast<const FltBox2&>(*t->value);
-  return b.maxY - b.minY;
+  const FltBox2* b = t ? CellCast<FltBox2>(t->value.object) : nullptr;
+  return b ? b->maxY - b->minY : fallback;
 }
 
 // The thumb along a strip of `len` pixels: its start u and length t for position p, view v
@@ -109,8 +108,8 @@ void UiScroll::SetRange(Tag& tag) { Point(kTagRange, tag); }
 float UiScroll::ReadPos() const {
   const ExTag* x = ExTagAt(kTagPosY);
   const Tag* t = x ? x->target.Get() : nullptr;
-  if (!t || !t->value || !Cell::IsInherited(t->value->ShortKey(), FloatCell::kShortKey)) return 0;
-  return static_cast<const FloatCell&>(*t->value).value;
+  const FloatCell* pos = t ? CellCast<FloatCell>(t->value.object) : nullptr;
+  return pos ? pos->value : 0;
 }
 
 float UiScroll::ReadView() const { return TargetHeight(ExTagAt(kTagView), 1); }
@@ -120,9 +119,9 @@ float UiScroll::ReadRange() const { return TargetHeight(ExTagAt(kTagRange), 1); 
 void UiScroll::WritePos(float pos) {
   ExTag* x = ExTagAt(kTagPosY);
   Tag* t = x ? x->target.Get() : nullptr;
-  if (t && t->value && Cell::IsInherited(t->value->ShortKey(), FloatCell::kShortKey)) {
+  if (FloatCell* cell = t ? CellCast<FloatCell>(t->value.object) : nullptr) {
     t->Dirty();
-    static_cast<FloatCell&>(*t->value).value = pos;
+    cell->value = pos;
   }
   DirtyBox();
 }

@@ -28,17 +28,6 @@ bool StartsAction(s32 type) {
   }
 }
 
-// Connects `child` under `parent`; null (and `child` deleted) when the parent refuses it.
-template <class B>
-B* Adopt(UiBox& parent, B* child) {
-  parent.ConnectAdd(child);
-  if (child->ParentHCell() != &parent) {
-    delete child;
-    return nullptr;
-  }
-  return child;
-}
-
 // A script of one item, `cell`, in tag `index` of `button`, linked to `view`.
 void Wire(UiButton& button, s32 index, const Cell& cell, UiScrollView& view) {
   button.Script(index).AddItem(cell);
@@ -178,19 +167,15 @@ bool UiScrollView::ProcessWndEvent(const WndEvent& e) {
 
 UiScrollView* UiScrollView::CreateWithControls(e_UiBoxSize size, UiBox* parent, UiBox* content) {
   if (!parent) return nullptr;
-  UiBox* outer = new UiBox(ec_LayHV(0), size);
-  parent->ConnectAdd(outer);
-  if (outer->ParentHCell() != parent) {
-    delete outer;
-    return nullptr;
-  }
+  UiBox* outer = parent->Adopt(new UiBox(ec_LayHV(0), size));
+  if (!outer) return nullptr;
   // Every part must be taken; a refused part is deleted, and then the whole composite.
   const fc_UiButtMode mode(fc_UiButtMode::kHoverRepeat | fc_UiButtMode::kFlat);
-  UiBox* inner = Adopt(*outer, new UiBox(ec_LayHV(1), e_UiBoxSize(e_UiBoxSize::Flexible)));
-  UiButton* up = inner ? Adopt(*inner, new UiButton(L"[ up ]", e_UiBoxSize(e_UiBoxSize::Line), mode, ec_LRC(2), ec_DUC(2))) : nullptr;
-  UiScrollView* view = up ? Adopt(*inner, new UiScrollView(e_UiBoxSize(e_UiBoxSize::Flexible))) : nullptr;
-  UiButton* down = view ? Adopt(*inner, new UiButton(L"[ down ]", e_UiBoxSize(e_UiBoxSize::Line), mode, ec_LRC(2), ec_DUC(2))) : nullptr;
-  UiScroll* bar = down ? Adopt(*outer, new UiScroll(true)) : nullptr;
+  UiBox* inner = outer->Adopt(new UiBox(ec_LayHV(1), e_UiBoxSize(e_UiBoxSize::Flexible)));
+  UiButton* up = inner ? inner->Adopt(new UiButton(L"[ up ]", e_UiBoxSize(e_UiBoxSize::Line), mode, ec_LRC(2), ec_DUC(2))) : nullptr;
+  UiScrollView* view = up ? inner->Adopt(new UiScrollView(e_UiBoxSize(e_UiBoxSize::Flexible))) : nullptr;
+  UiButton* down = view ? inner->Adopt(new UiButton(L"[ down ]", e_UiBoxSize(e_UiBoxSize::Line), mode, ec_LRC(2), ec_DUC(2))) : nullptr;
+  UiScroll* bar = down ? outer->Adopt(new UiScroll(true)) : nullptr;
   if (!bar) {
     outer->DisconnectFromParent();  // deletes the composite; `content` stays the caller's
     return nullptr;
@@ -212,8 +197,8 @@ UiScrollView* UiScrollView::CreateWithControls(e_UiBoxSize size, UiBox* parent, 
 // ---- question cell ----
 
 SSlave<Cell> UiScrollView_Button_Vis_Act::Processing(const Cell& c) {
-  if (c.ShortKey() == UiScrollView::kShortKey || Cell::IsInherited(c.ShortKey(), UiScrollView::kShortKey))
-    value = static_cast<const UiScrollView&>(c).IsButtonVisible() ? 1 : 0;
+  if (const UiScrollView* view = CellCast<UiScrollView>(c))
+    value = view->IsButtonVisible() ? 1 : 0;
   else
     BoolCell::Processing(c);
   return SSlave<Cell>();

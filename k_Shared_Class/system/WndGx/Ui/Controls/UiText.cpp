@@ -27,8 +27,6 @@ int LessMargin(int w) {
   return v < INT_MIN ? INT_MIN : static_cast<int>(v);
 }
 
-const wchar_t* TextOrEmpty(const DynamicString<wchar_t>& s) { return s.count > 0 && s.data ? s.data : L""; }
-
 // Width of characters from..end-1 of `text` (end being a separator or the terminator),
 // without the spaces that end the run: a line's last spaces need no room.
 int MeasureRun(const FontGx& font, DynamicString<wchar_t>& text, s32 from, s32 end) {
@@ -235,8 +233,7 @@ void UiText::Refresh() {
   if (TagP(kTagBox)->IsDirty() || textDirty) {
     if (textDirty) {
       Tag* src = SrcText().target.Get();
-      if (src && src->value && Cell::IsInherited(src->value->ShortKey(), StringCell::kShortKey))
-        TextCell() = static_cast<const StringCell&>(*src->value);
+      if (const StringCell* s = src ? CellCast<StringCell>(src->value.object) : nullptr) TextCell() = *s;
     }
     UiRoot* r = RootDefer();
     FontGx* font = MeasuringFont();
@@ -255,7 +252,7 @@ void UiText::Refresh() {
         if (seen.minY <= seen.maxY)
           font->DrawVisible(TruncWidth(box.minX + 2), TruncWidth(box.maxY), TruncWidth(box.maxX - 2),
                             TruncWidth(box.minY), TruncWidth(std::floor(seen.minY)), TruncWidth(std::ceil(seen.maxY)),
-                            TypeColour(), TextOrEmpty(Text()), static_cast<e_LRC>(TextAlignX()),
+                            TypeColour(), Text().TextOrEmpty(), static_cast<e_LRC>(TextAlignX()),
                             static_cast<e_DUC>(TextAlignY()), 0.5f);
         if (font->vertices.count > 0) {
           textMesh->SetTriangles(font->vertices.data, font->vertices.count);
@@ -291,11 +288,11 @@ void UiText::RefreshMinSize() {
   int w = 0, h = 0;
   if (!textDirty && IsWrappedAt(width)) {
     // The text holds its breaks for this width already.
-    font->GetTextExtent(TextOrEmpty(Text()), &w, &h, -1);
+    font->GetTextExtent(Text().TextOrEmpty(), &w, &h, -1);
   } else {
     DynamicString<wchar_t> copy(Text());
     RefreshTextWordWrap(copy, true, width);
-    font->GetTextExtent(TextOrEmpty(copy), &w, &h, -1);
+    font->GetTextExtent(copy.TextOrEmpty(), &w, &h, -1);
   }
   minSize = Vec2<float>(static_cast<float>(w), static_cast<float>(h));
   measuredWidth = textDirty ? -1 : width;
@@ -324,7 +321,8 @@ ec_UiBoxVisibility UiText::CalculateVisibility() const {
       }
     }
   }
-  if (Cell::IsInherited(cell->ShortKey(), BoolCell::kShortKey) && !static_cast<const BoolCell&>(*cell).value)
+  const BoolCell* shown = CellCast<BoolCell>(*cell);
+  if (shown && !shown->value)
     return ec_UiBoxVisibility(ec_UiBoxVisibility::kCollapsed);
   return ec_UiBoxVisibility(Visible());
 }
