@@ -98,8 +98,8 @@ TEST(BatchProcessorRun, TheFirstFailingBatchEndsTheRun) {
   std::filesystem::remove_all(t / "one");
   InstallBatchProcessor p(batches);
   RunToEnd(p);
-  EXPECT_EQ(Texts(p.report),
-            (std::vector<std::string>{"Creating: " + t / "one", "Creating: " + t / "one/a.txt", "Creating: " + t / "blocked/two"}));
+  // No line for the folder that could not be made.
+  EXPECT_EQ(Texts(p.report), (std::vector<std::string>{"Creating: " + t / "one", "Creating: " + t / "one/a.txt"}));
   EXPECT_EQ(Texts(p.errors), std::vector<std::string>{"Cannot create directory: " + t / "blocked/two"});
   EXPECT_FALSE(Exists(t / "three"));
   EXPECT_FALSE(p.closeHosts);  // not a LightWave folder

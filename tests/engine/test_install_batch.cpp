@@ -344,8 +344,9 @@ TEST_F(BatchTest, AFullDestinationIsACopyError) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(Lines(processor.errors), std::vector<std::string>{"Cannot copy files into: " + t / "dst"});
   EXPECT_TRUE(processor.closeHosts);
-  EXPECT_EQ(Lines(processor.report), std::vector<std::string>{"Creating: " + t / "dst"});  // no file reported
-  EXPECT_TRUE(sysio_test::List(t / "dst").empty());
+  // Nothing was put in place: no line, no folder, no staging folder left.
+  EXPECT_EQ(processor.report.count, 0);
+  EXPECT_EQ(sysio_test::List(t.path), std::vector<std::string>{"src"});
 }
 
 TEST_F(BatchTest, AMissingSourceFailsTheBatchBeforeAnythingIsRemoved) {

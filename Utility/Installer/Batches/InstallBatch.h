@@ -23,6 +23,7 @@
 #include "Utility/Installer/Batches/InstallChoiceCells.h"
 
 class InstallBatchProcessor;
+class SysIOInfoCallback;
 
 enum e_InstallBatchFix : int {
   fix_None = 0,
@@ -76,6 +77,13 @@ protected:
   bool CheckSource(InstallBatchProcessor& processor, const Path<wchar_t>& folder) const;
   // The folder transfers without the source check.
   bool InstallFolders(InstallBatchProcessor& processor);
+  // The removal step of a folder transfer; a failure is the error "Cannot delete: " with the
+  // first entry that is still there.
+  bool RemoveOld(InstallBatchProcessor& processor, const FileTransfer& transfer, const Path<wchar_t>& destination,
+                 SysIOInfoCallback& callback);
+  // Adds the error text and the path, sets closeHosts for a LightWave folder copy; false.
+  static bool Fail(InstallBatchProcessor& processor, const FileTransfer& transfer, const wchar_t* message,
+                   const Path<wchar_t>& path);
 };
 
 class LwInstallBatch : public InstallBatch {

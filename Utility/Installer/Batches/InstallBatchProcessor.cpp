@@ -1,5 +1,9 @@
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 
+namespace {
+constexpr s32 kReportStep = 256;  // a tree of thousands of files adds as many lines
+}  // namespace
+
 InstallBatchProcessor::InstallBatchProcessor(Container<InstallBatch>& batches) : batches(batches) {}
 
 InstallBatchProcessor::~InstallBatchProcessor() {
@@ -9,15 +13,18 @@ InstallBatchProcessor::~InstallBatchProcessor() {
 }
 
 int InstallBatchProcessor::Main() {
-  for (InstallBatch* batch : batches)
+  for (InstallBatch* batch : batches) {
+    // An owner that asks the running worker to finish gets it after the current batch.
+    if (running.load(std::memory_order_acquire) && stop.load(std::memory_order_acquire)) return -1;
     if (batch && !batch->Install(*this)) return -1;
+  }
   return 0;
 }
 
 void InstallBatchProcessor::AddReport(const wchar_t* prefix, const wchar_t* path) {
   DynamicString<wchar_t>* line = new DynamicString<wchar_t>(prefix ? prefix : L"");
   if (path) line->AddString(L" ", path);
-  report.Move(line);
+  report.Move(line, kReportStep);
 }
 
 void InstallBatchProcessor::AddErrorMessage(const DynamicString<wchar_t>& text) {
