@@ -338,7 +338,7 @@ bool InstallBatch::DoFileInstall(InstallBatchProcessor& processor, const FileTra
   const s32 cut = staging.Length();
   for (const DynamicString<wchar_t>* entry : staged.paths) {
     Path<wchar_t> placed(destination);
-    placed.AddString(entry->data + cut);
+    placed.JoinPath(entry->data + cut);
     if (IsListed(kept, placed) || (!moved && EntryKind(placed.data) == entry_None)) continue;
     processor.AddReport(L"Creating:", placed.data);
   }

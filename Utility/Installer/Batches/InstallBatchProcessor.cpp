@@ -13,9 +13,10 @@ InstallBatchProcessor::~InstallBatchProcessor() {
 }
 
 int InstallBatchProcessor::Main() {
-  for (InstallBatch* batch : batches) {
-    // An owner that asks the running worker to finish gets it after the current batch.
-    if (running.load(std::memory_order_acquire) && stop.load(std::memory_order_acquire)) return -1;
+  for (s32 i = 0; i < batches.count; ++i) {
+    // An owner that asks the running worker to finish gets it between two batches.
+    if (i > 0 && running.load(std::memory_order_acquire) && stop.load(std::memory_order_acquire)) return -1;
+    InstallBatch* batch = batches.items[i];
     if (batch && !batch->Install(*this)) return -1;
   }
   return 0;
