@@ -451,6 +451,8 @@ bool CopyTree(const wchar_t* source, const wchar_t* destination, e_FileOvrMode m
     target.JoinPath(f->name);
     Utf8 s8(f->path), d8(target.data);
     if (d8.text[0] == 0) return false;
+    // A new file is written in place: a whole tree goes to a folder of its own (the installer's
+    // staging folder) before it is moved into place.
     const CopyResult r = CopyData(s8.text, d8.text, mode, true, true);
     if (r == Copy_Failed) return false;
     if (r == Copy_Done) Report(cb, true, f->path, target.data);

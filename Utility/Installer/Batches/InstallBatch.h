@@ -64,7 +64,12 @@ public:
 
   // Appends the non-zero check result of every transfer, in order.
   void CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes);
-  // One folder transfer (kinds 0 and 1) under the files choice.
+  // One folder transfer (kinds 0 and 1) under the files choice. A destination that is a link
+  // is removed as a link ("Deleting:"), never entered. Installing copies the source into a
+  // staging folder first (beside the destination, or inside a destination folder that is
+  // kept); only after the whole copy are the old files removed and the staged ones moved into
+  // place, so a failure leaves the old files as they were. Report lines follow what was done:
+  // "Deleting:" for each entry removed, then "Creating:" for each entry in place.
   bool DoFileInstall(InstallBatchProcessor& processor, const FileTransfer& transfer);
   // Replaces the first "%PATH%", then the first "%CONFIG_PATH%", dropping a trailing "/" of
   // the value.
