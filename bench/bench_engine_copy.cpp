@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "k_Shared_Class/system/SysIO.h"
+#include "Utility/Installer/Batches/InstallBatch.h"
+#include "Utility/Installer/Batches/InstallBatchProcessor.h"
 
-// Goals: copying takes no more than 1.3 times `cp -r`, removal no more than 1.5 times `rm -r`.
+// Goals: copying takes no more than 1.1 times `cp -r`, removal no more than 1.5 times `rm -r`.
 // Every timed run starts with the written data on disk (sync() outside the timing), so that
 // one run's write-back does not fall into the next one.
 namespace {
@@ -113,6 +115,29 @@ void BM_TreeCopy_CpyDirContent(benchmark::State& state) {
   }
 }
 
+// The copy of a reinstall: a folder transfer of the tree into a folder that is not there (the
+// old one removed), through its staging folder and with every report line.
+void BM_TreeCopy_Install(benchmark::State& state) {
+  Tree& tree = TheTree();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string dst = tree.NewTarget();
+    Container<InstallBatch> none;
+    InstallBatchProcessor processor(none);
+    C4dInstallBatch batch(L"bench");
+    batch.filesInstall.value = choice_Install;
+    FileTransfer* transfer = new FileTransfer(transfer_Files, L"", Wide(dst).c_str(), true);
+    transfer->source = Wide(tree.src).c_str();
+    batch.transfers.Move(transfer);
+    sync();
+    state.ResumeTiming();
+    if (!batch.DoFileInstall(processor, *transfer)) state.SkipWithError("install failed");
+    state.PauseTiming();
+    Discard(dst);
+    state.ResumeTiming();
+  }
+}
+
 void BM_TreeCopy_CpR(benchmark::State& state) {
   Tree& tree = TheTree();
   for (auto _ : state) {
@@ -169,6 +194,7 @@ void BM_TreeRemove_RmR(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TreeCopy_CpyDirContent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_TreeCopy_Install)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_TreeCopy_CpR)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_TreeRemove_DelDirRecursive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_TreeRemove_DelDirContentBySrc)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -36,7 +36,8 @@ awk -F, '
     if (r > goal) bad = 1
   }
   END {
-    line("CpyDirContent / cp -r", "BM_TreeCopy_CpyDirContent", "BM_TreeCopy_CpR", 1.3)
+    line("CpyDirContent / cp -r", "BM_TreeCopy_CpyDirContent", "BM_TreeCopy_CpR", 1.1)
+    line("install copy (staged) / cp -r", "BM_TreeCopy_Install", "BM_TreeCopy_CpR", 1.1)
     line("DelDirRecursive / rm -r", "BM_TreeRemove_DelDirRecursive", "BM_TreeRemove_RmR", 1.5)
     line("DelDirContentBySrc / rm -r", "BM_TreeRemove_DelDirContentBySrc", "BM_TreeRemove_RmR", 1.5)
     exit bad

@@ -303,13 +303,25 @@ const struct stat* KeepOf(const struct stat& st, bool exists) { return exists &&
 
 enum CopyResult { Copy_Done, Copy_Skipped, Copy_Failed };
 
-// Copies `in` from its offset to its end into the temporary file. The kernel copies the `size`
-// bytes the status gave; reads and writes take the rest (a file that grew or a file system
-// that cannot copy in the kernel).
-bool CopyBytes(int in, ReplaceFile& out, off_t size) {
+// Writes all of `n` bytes to `fd`.
+bool WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// Copies `in` from its offset to its end into `out`. The kernel copies the `size` bytes the
+// status gave; reads and writes take the rest (a file that grew or a file system that cannot
+// copy in the kernel).
+bool CopyBytes(int in, int out, off_t size) {
   off_t done = 0;
   while (done < size) {
-    const ssize_t n = copy_file_range(in, nullptr, out.fd, nullptr, static_cast<size_t>(size - done), 0);
+    const ssize_t n = copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(size - done), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
                                errno == EPERM || errno == EBADF || errno == ETXTBSY))
@@ -324,14 +336,16 @@ bool CopyBytes(int in, ReplaceFile& out, off_t size) {
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return false;
     if (r == 0) return true;
-    if (!out.Write(buf, static_cast<size_t>(r))) return false;
+    if (!WriteAll(out, buf, static_cast<size_t>(r))) return false;
   }
 }
 
 CopyResult CopyLink(const char* src, const char* dst, e_FileOvrMode mode);
 
 // With `linkAsLink`, a source that is a link goes to CopyLink; else the file it names is copied.
-CopyResult CopyData(const char* src, const char* dst, e_FileOvrMode mode, bool linkAsLink) {
+// With `direct`, a destination that does not exist yet is written in place (and removed again
+// when the copy fails) instead of through a temporary file.
+CopyResult CopyData(const char* src, const char* dst, e_FileOvrMode mode, bool linkAsLink, bool direct = false) {
   struct stat dl;
   const bool exists = lstat(dst, &dl) == 0;
   if (mode == FileOvr_Keep && exists && !S_ISDIR(dl.st_mode)) return Copy_Skipped;
@@ -349,8 +363,20 @@ CopyResult CopyData(const char* src, const char* dst, e_FileOvrMode mode, bool l
     close(in);
     return Copy_Skipped;  // the destination is the source itself
   }
+  if (direct && !exists) {
+    const int out = open(dst, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+      close(in);
+      return Copy_Failed;
+    }
+    const bool copied = CopyBytes(in, out, ss.st_size);
+    close(in);
+    if (close(out) == 0 && copied) return Copy_Done;
+    unlink(dst);
+    return Copy_Failed;
+  }
   ReplaceFile out;
-  bool ok = out.Open(dst, KeepOf(dl, exists)) && CopyBytes(in, out, ss.st_size);
+  bool ok = out.Open(dst, KeepOf(dl, exists)) && CopyBytes(in, out.fd, ss.st_size);
   close(in);
   // A file that replaces another is on disk before the rename; a new one needs no flush.
   return ok && out.Commit(exists) ? Copy_Done : Copy_Failed;
@@ -426,7 +452,9 @@ bool CopyTree(const wchar_t* source, const wchar_t* destination, e_FileOvrMode m
     target.JoinPath(f->name);
     Utf8 s8(f->path), d8(target.data);
     if (d8.text[0] == 0) return false;
-    const CopyResult r = CopyData(s8.text, d8.text, mode, true);
+    // A new file is written in place: a whole tree goes to a folder of its own (the installer's
+    // staging folder) before it is moved into place.
+    const CopyResult r = CopyData(s8.text, d8.text, mode, true, true);
     if (r == Copy_Failed) return false;
     if (r == Copy_Done) Report(cb, true, f->path, target.data);
   }

@@ -3,6 +3,7 @@
 // engine on fixture trees: discovery, install into all, install again, remove from all.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -98,8 +99,8 @@ TEST(BatchProcessorRun, TheFirstFailingBatchEndsTheRun) {
   std::filesystem::remove_all(t / "one");
   InstallBatchProcessor p(batches);
   RunToEnd(p);
-  EXPECT_EQ(Texts(p.report),
-            (std::vector<std::string>{"Creating: " + t / "one", "Creating: " + t / "one/a.txt", "Creating: " + t / "blocked/two"}));
+  // No line for the folder that could not be made.
+  EXPECT_EQ(Texts(p.report), (std::vector<std::string>{"Creating: " + t / "one", "Creating: " + t / "one/a.txt"}));
   EXPECT_EQ(Texts(p.errors), std::vector<std::string>{"Cannot create directory: " + t / "blocked/two"});
   EXPECT_FALSE(Exists(t / "three"));
   EXPECT_FALSE(p.closeHosts);  // not a LightWave folder
@@ -362,4 +363,65 @@ TEST(WholeEngine, AMissingSourceFailsBeforeTheOldPluginIsRemoved) {
   EXPECT_EQ(ConfigFiles(e), installed);
   EXPECT_EQ(ReadFile(e.hosts[0].plugin + "/vorna5.plugin/Contents/MacOS/vorna5"), "plug-in binary\n");
   for (const std::string& line : Texts(p.report)) EXPECT_EQ(line.find(e.hosts[0].config), std::string::npos) << line;
+}
+
+namespace {
+
+// A folder batch that, once its installation has begun, waits until `release` is set before
+// it copies anything: the test can act while the batch is under way.
+class HeldBatch : public C4dInstallBatch {
+public:
+  std::atomic<bool> started{false}, release{false};
+  explicit HeldBatch(const wchar_t* name) : C4dInstallBatch(name) {}
+  bool Install(InstallBatchProcessor& processor) override {
+    started.store(true);
+    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return C4dInstallBatch::Install(processor);
+  }
+};
+
+}  // namespace
+
+TEST(BatchProcessorRun, AStopEndsTheRunAfterTheBatchUnderWay) {
+  struct Case {
+    const char* name;
+    int held;  // the batch under way when the owner asks the worker to stop
+  } cases[] = {{"first of three", 0}, {"second of three", 1}, {"last", 2}};
+  for (const Case& c : cases) {
+    TempDir t;
+    t.Dir("src/sub");
+    t.File("src/a.txt", "a");
+    t.File("src/sub/b.txt", "b");
+    Container<InstallBatch> batches;
+    HeldBatch* held = nullptr;
+    for (int i = 0; i < 3; ++i) {
+      const std::string d = t / ("dst" + std::to_string(i));
+      if (i != c.held) {
+        batches.Move(FolderBatch(t, "b", choice_Install, d));
+        continue;
+      }
+      held = new HeldBatch(L"held");
+      held->filesInstall.value = choice_Install;
+      for (const std::string& where : {d, d + "/more"}) {  // two transfers, both finished
+        FileTransfer* transfer = new FileTransfer(transfer_Files, L"", W(where).c_str(), false);
+        transfer->source = t.Wide("src").c_str();
+        held->transfers.Move(transfer);
+      }
+      batches.Move(held);
+    }
+    InstallBatchProcessor p(batches);
+    ASSERT_TRUE(p.Start());
+    while (!held->started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    p.stop.store(true);  // what the owner does when the window closes
+    held->release.store(true);
+    p.WaitForEnd();
+    for (int i = 0; i < 3; ++i) {
+      const std::string d = t / ("dst" + std::to_string(i));
+      EXPECT_EQ(Exists(d), i <= c.held) << c.name << ": batch " << i;
+    }
+    const std::string d = t / ("dst" + std::to_string(c.held));
+    EXPECT_EQ(ReadFile(d + "/sub/b.txt"), "b") << c.name;
+    EXPECT_EQ(ReadFile(d + "/more/sub/b.txt"), "b") << c.name;
+    EXPECT_EQ(p.errors.count, 0) << c.name;
+  }
 }

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <set>
 #include <unistd.h>
 
@@ -344,8 +346,9 @@ TEST_F(BatchTest, AFullDestinationIsACopyError) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(Lines(processor.errors), std::vector<std::string>{"Cannot copy files into: " + t / "dst"});
   EXPECT_TRUE(processor.closeHosts);
-  EXPECT_EQ(Lines(processor.report), std::vector<std::string>{"Creating: " + t / "dst"});  // no file reported
-  EXPECT_TRUE(sysio_test::List(t / "dst").empty());
+  // Nothing was put in place: no line, no folder, no staging folder left.
+  EXPECT_EQ(processor.report.count, 0);
+  EXPECT_EQ(sysio_test::List(t.path), std::vector<std::string>{"src"});
 }
 
 TEST_F(BatchTest, AMissingSourceFailsTheBatchBeforeAnythingIsRemoved) {
@@ -544,4 +547,294 @@ TEST_F(BatchTest, ConfigurationFailureLeavesThePluginFolderUntouched) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "Modifying: " + t / "cfg/Extensions 2018.0");  // before any file
   EXPECT_EQ(ReadFile(plugins + "/a.txt"), "new a");
+}
+
+// ---- faults during a folder transfer ----
+
+namespace {
+
+// Every entry below `root` (links not followed): its relative path and its bytes, "<dir>" or
+// "-> target".
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != std::filesystem::end(it);
+       it.increment(ec)) {
+    const std::string path = it->path().string();
+    const std::string rel = path.substr(root.size());
+    if (it->is_symlink())
+      out[rel] = "-> " + std::filesystem::read_symlink(it->path()).string();
+    else if (it->is_directory())
+      out[rel] = "<dir>";
+    else
+      out[rel] = ReadFile(path);
+  }
+  return out;
+}
+
+// Whether every report line tells the truth about the end state: the last line about a path
+// says "Creating:" for what exists and "Deleting:" for what is gone.
+bool ReportTellsTheTruth(const std::vector<std::string>& lines, std::string& wrong) {
+  std::map<std::string, bool> last;
+  for (const std::string& line : lines) {
+    if (line.rfind("Creating: ", 0) == 0) last[line.substr(10)] = true;
+    if (line.rfind("Deleting: ", 0) == 0) last[line.substr(10)] = false;
+  }
+  for (const auto& [path, created] : last)
+    if (Exists(path) != created) {
+      wrong = (created ? "Creating: " : "Deleting: ") + path;
+      return false;
+    }
+  return true;
+}
+
+// Runs one folder transfer of a new batch with `choice` on a processor of its own.
+struct TransferRun {
+  std::vector<std::string> errors, report;
+  bool ok = false, closeHosts = false;
+};
+TransferRun RunTransfer(e_FileTransferType type, const std::string& source, const std::string& destination,
+                        bool removeFolder, s32 choice, const std::string& installPath = "") {
+  Container<InstallBatch> list;
+  InstallBatchProcessor p(list);
+  C4dInstallBatch& b = *new C4dInstallBatch(L"b");
+  list.Move(&b);
+  b.filesInstall.value = choice;
+  b.installPath = W(installPath).c_str();
+  b.transfers.Move(Transfer(type, source, destination, removeFolder));
+  TransferRun run;
+  run.ok = b.Install(p);
+  run.errors = Lines(p.errors);
+  run.report = Lines(p.report);
+  run.closeHosts = p.closeHosts;
+  return run;
+}
+
+// A check in a child process, where no test macro reaches the parent: a failure sets `bit`
+// in `mask` and is told on stderr.
+void Check(int& mask, int bit, bool good, const std::string& what) {
+  if (good) return;
+  mask |= bit;
+  std::fprintf(stderr, "check %d failed: %s\n", bit, what.c_str());
+}
+
+// Whether a folder holds no hidden entry (a staging folder left behind).
+bool NoHiddenEntry(const std::string& folder) {
+  for (const std::string& name : sysio_test::List(folder))
+    if (name[0] == '.') return false;
+  return true;
+}
+
+}  // namespace
+
+TEST(FolderTransferFaults, AFailedRemovalIsAnErrorAndNothingIsCopied) {
+  enum Setup { ReadOnlySubWithOurFile, ReadOnlySubWithForeignFile, StickyFolderOfAnotherUser };
+  struct Case {
+    const char* name;
+    Setup setup;
+    s32 choice;
+    bool removeFolder;
+    e_FileTransferType type;
+    const char* left;  // what could not be deleted, below the destination
+  } cases[] = {
+      {"remove: plug-in file in a read-only folder", ReadOnlySubWithOurFile, choice_Remove, false, transfer_Files,
+       "/sub/b.txt"},
+      {"install: plug-in file in a read-only folder", ReadOnlySubWithOurFile, choice_Install, false, transfer_HostFiles,
+       "/sub/b.txt"},
+      {"reinstall: foreign file in a read-only folder", ReadOnlySubWithForeignFile, choice_Install, true,
+       transfer_HostFiles, "/sub/foreign.txt"},
+      {"remove all: foreign file in a read-only folder", ReadOnlySubWithForeignFile, choice_Remove, true,
+       transfer_Files, "/sub/foreign.txt"},
+      {"install: file of another user in a sticky folder", StickyFolderOfAnotherUser, choice_Install, false,
+       transfer_Files, "/a.txt"},
+  };
+  for (const Case& c : cases) {
+    TempDir t;
+    chmod(t.path.c_str(), 0777);
+    MakePlugin(t, "src");
+    t.Dir("dst/sub");
+    t.File("dst/a.txt", "old a");
+    if (c.setup == ReadOnlySubWithOurFile) t.File("dst/sub/b.txt", "old b");
+    if (c.setup == ReadOnlySubWithForeignFile) t.File("dst/sub/foreign.txt", "not ours");
+    chmod((t / "dst").c_str(), c.setup == StickyFolderOfAnotherUser ? 01777 : 0777);
+    chmod((t / "dst/sub").c_str(), c.setup == StickyFolderOfAnotherUser ? 0777 : 0555);
+    const std::string d = t / "dst";
+    const int failed = AsUnprivileged([&] {
+      int mask = 0;
+      const TransferRun run = RunTransfer(c.type, t / "src", d, c.removeFolder, c.choice);
+      Check(mask, 1, !run.ok, "the transfer failed");
+      Check(mask, 2, run.errors == std::vector<std::string>{"Cannot delete: " + d + c.left},
+            run.errors.empty() ? "no error" : run.errors[0]);
+      Check(mask, 4, run.closeHosts == (c.type == transfer_HostFiles), "closeHosts");
+      std::string wrong;
+      Check(mask, 8, ReportTellsTheTruth(run.report, wrong), wrong);
+      for (const std::string& line : run.report) Check(mask, 16, line.rfind("Creating: ", 0) != 0, line);
+      Check(mask, 32, ReadFile(t / "dst/sub/b.txt") != "new b", "a new file was copied");
+      Check(mask, 64, sysio_test::List(t.path) == (std::vector<std::string>{"dst", "src"}) && NoHiddenEntry(d),
+            "a staging folder is left");
+      Check(mask, 128, Exists(d + c.left), "what could not be deleted is still there");
+      return mask;
+    });
+    chmod((t / "dst/sub").c_str(), 0755);
+    EXPECT_EQ(failed, 0) << c.name;
+  }
+}
+
+TEST(FolderTransferFaults, TheOldPluginStaysUntilTheNewOneIsCopied) {
+  enum Fault { None, UnreadableFile, FullDisk, FolderWhereAFileGoes };
+  struct Case {
+    const char* name;
+    Fault fault;
+    bool removeFolder;
+    const char* error;  // after the text, the destination ("") or the unreadable source file
+  } cases[] = {
+      {"reinstall", None, true, nullptr},
+      {"install over", None, false, nullptr},
+      {"unreadable source file, whole folder", UnreadableFile, true, "Cannot read: "},
+      {"unreadable source file, kept folder", UnreadableFile, false, "Cannot read: "},
+      {"disk full, whole folder", FullDisk, true, "Cannot copy files into: "},
+      {"disk full, kept folder", FullDisk, false, "Cannot copy files into: "},
+      {"a folder where a new file goes", FolderWhereAFileGoes, false, "Cannot copy files into: "},
+  };
+  for (const Case& c : cases) {
+    TempDir t;
+    chmod(t.path.c_str(), 0755);
+    MakePlugin(t, "src");
+    t.File("src/big.bin", std::string(200 * 1024, 'n'));
+    if (c.fault == UnreadableFile) chmod((t / "src/sub/b.txt").c_str(), 0);
+    t.Dir("plugins/Vorna5/sub");
+    t.Dir("plugins/Vorna5/old");
+    t.File("plugins/Vorna5/a.txt", "old a");
+    t.File("plugins/Vorna5/sub/b.txt", "old b");
+    t.File("plugins/Vorna5/old/stale.txt", "stale");
+    if (c.fault == FolderWhereAFileGoes) t.Dir("plugins/Vorna5/big.bin");
+    for (const char* f : {"plugins", "plugins/Vorna5", "plugins/Vorna5/sub", "plugins/Vorna5/old"})
+      chmod((t / f).c_str(), 0777);
+    const std::string d = t / "plugins/Vorna5";
+    const std::map<std::string, std::string> before = Snapshot(d);
+    const int failed = AsUnprivileged([&] {
+      int mask = 0;
+      TransferRun run;
+      {
+        FileSizeLimit limit(c.fault == FullDisk ? 64 * 1024 : RLIM_INFINITY);
+        run = RunTransfer(transfer_HostFiles, t / "src", d, c.removeFolder, choice_Install);
+      }
+      std::string wrong;
+      Check(mask, 1, ReportTellsTheTruth(run.report, wrong), wrong);
+      Check(mask, 2, sysio_test::List(t / "plugins") == std::vector<std::string>{"Vorna5"} && NoHiddenEntry(d),
+            "staging folder left");
+      if (!c.error) {
+        Check(mask, 4, run.ok && run.errors.empty(), run.errors.empty() ? "failed" : run.errors[0]);
+        Check(mask, 8, ReadFile(d + "/big.bin") == std::string(200 * 1024, 'n') && ReadFile(d + "/sub/b.txt") == "new b",
+              "new files in place");
+        Check(mask, 16, Exists(d + "/old/stale.txt") == !c.removeFolder, "old folder content");
+        // Every removal is told before anything is put in place.
+        bool creating = false;
+        for (const std::string& line : run.report) {
+          if (line.rfind("Creating: ", 0) == 0) creating = true;
+          Check(mask, 32, !creating || line.rfind("Deleting: ", 0) != 0, "late " + line);
+        }
+        Check(mask, 64, std::count(run.report.begin(), run.report.end(), "Creating: " + d + "/sub/b.txt") == 1,
+              "b.txt reported once");
+        return mask;
+      }
+      const std::string path = c.fault == UnreadableFile ? t / "src/sub/b.txt" : d;
+      Check(mask, 4, !run.ok && run.errors == std::vector<std::string>{c.error + path},
+            run.errors.empty() ? "no error" : run.errors[0]);
+      Check(mask, 8, run.closeHosts, "closeHosts");
+      Check(mask, 16, run.report.empty(), run.report.empty() ? "" : run.report[0]);
+      Check(mask, 32, Snapshot(d) == before, "the old plug-in changed");
+      return mask;
+    });
+    chmod((t / "src/sub/b.txt").c_str(), 0644);
+    EXPECT_EQ(failed, 0) << c.name;
+  }
+}
+
+TEST(FolderTransferFaults, CreatingIsReportedOnlyForWhatWasCreated) {
+  // The presets transfer into a Korvimo folder that the user may not write.
+  struct Case {
+    const char* name;
+    bool presetsExist;
+    const char* error;
+  } cases[] = {
+      {"read-only Korvimo folder, no Presets yet", false, "Cannot create directory: "},
+      {"read-only Korvimo folder, read-only Presets", true, "Cannot copy files into: "},
+  };
+  for (const Case& c : cases) {
+    TempDir t;
+    chmod(t.path.c_str(), 0755);
+    MakePlugin(t, "src");
+    t.Dir("Korvimo");
+    if (c.presetsExist) {
+      t.Dir("Korvimo/Presets");
+      chmod((t / "Korvimo/Presets").c_str(), 0555);
+    }
+    chmod((t / "Korvimo").c_str(), 0555);
+    const std::string presets = t / "Korvimo/Presets";
+    const int failed = AsUnprivileged([&] {
+      int mask = 0;
+      const TransferRun run = RunTransfer(transfer_Files, t / "src", "%PATH%", false, choice_Install, presets);
+      Check(mask, 1, !run.ok && run.errors == std::vector<std::string>{c.error + presets},
+            run.errors.empty() ? "no error" : run.errors[0]);
+      Check(mask, 2, run.report.empty(), run.report.empty() ? "" : run.report[0]);
+      Check(mask, 4, Exists(presets) == c.presetsExist, "Presets");
+      return mask;
+    });
+    chmod((t / "Korvimo").c_str(), 0755);
+    EXPECT_EQ(failed, 0) << c.name;
+  }
+}
+
+TEST(FolderTransferFaults, ALinkedDestinationIsRemovedAsALink) {
+  struct Case {
+    const char* name;
+    e_FileTransferType type;
+    bool removeFolder;
+    s32 choice;
+  } cases[] = {
+      {"plug-in folder, install", transfer_HostFiles, true, choice_Install},
+      {"plug-in folder, remove", transfer_HostFiles, true, choice_Remove},
+      {"presets folder, install", transfer_Files, false, choice_Install},
+      {"presets folder, remove", transfer_Files, false, choice_Remove},
+      {"languages folder, install", transfer_HostFiles, false, choice_Install},
+      {"languages folder, remove", transfer_HostFiles, false, choice_Remove},
+  };
+  for (const Case& c : cases) {
+    TempDir t;
+    MakePlugin(t, "src");
+    t.Dir("elsewhere/sub");
+    t.File("elsewhere/a.txt", "user's a");
+    t.File("elsewhere/sub/b.txt", "user's b");
+    t.Dir("cfg");
+    t.Link("cfg/dest", t / "elsewhere");
+    const std::map<std::string, std::string> outside = Snapshot(t / "elsewhere");
+    const std::string d = t / "cfg/dest";
+    const TransferRun run = RunTransfer(c.type, t / "src", d, c.removeFolder, c.choice);
+    EXPECT_TRUE(run.ok) << c.name;
+    EXPECT_TRUE(run.errors.empty()) << c.name;
+    EXPECT_EQ(Snapshot(t / "elsewhere"), outside) << c.name;
+    EXPECT_FALSE(sysio_test::IsLink(d)) << c.name;
+    ASSERT_FALSE(run.report.empty()) << c.name;
+    EXPECT_EQ(run.report[0], "Deleting: " + d) << c.name;
+    if (c.choice == choice_Remove) {
+      EXPECT_EQ(run.report.size(), 1u) << c.name;
+      EXPECT_FALSE(Exists(d)) << c.name;
+    } else {
+      EXPECT_EQ(run.report[1], "Creating: " + d) << c.name;
+      EXPECT_EQ(ReadFile(d + "/sub/b.txt"), "new b") << c.name;
+      EXPECT_EQ(sysio_test::List(t / "cfg"), std::vector<std::string>{"dest"}) << c.name;
+    }
+  }
+
+  // A folder above the destination that is a link is followed.
+  TempDir t;
+  MakePlugin(t, "src");
+  t.Dir("disk/plugins");
+  t.Link("plugins", t / "disk/plugins");
+  const TransferRun run = RunTransfer(transfer_HostFiles, t / "src", t / "plugins/Vorna5", true, choice_Install);
+  EXPECT_TRUE(run.ok);
+  EXPECT_TRUE(sysio_test::IsLink(t / "plugins"));
+  EXPECT_EQ(ReadFile(t / "disk/plugins/Vorna5/sub/b.txt"), "new b");
+  EXPECT_EQ(run.report[0], "Creating: " + t / "plugins/Vorna5");
 }

@@ -1,7 +1,14 @@
 #include "Utility/Installer/Batches/InstallBatch.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <cwchar>
+
+#include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
 
 #include "k_Shared_Class/system/SysIO.h"
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
@@ -20,6 +27,181 @@ void ReplaceFirst(Path<wchar_t>& path, const wchar_t* placeholder, const Path<wc
 }
 
 bool IsFolderKind(const FileTransfer& t) { return t.type == transfer_Files || t.type == transfer_HostFiles; }
+
+// The name of a staging folder: inside a kept folder as it stands, beside one after "." and
+// the folder's name.
+const wchar_t* const kStagingName = L".vorna-staging";
+
+enum e_EntryKind { entry_None, entry_Folder, entry_Link, entry_Other };
+
+// What stands at `path` itself (a link is not followed).
+e_EntryKind EntryKind(const wchar_t* path) {
+  Utf8 p(path ? path : L"");
+  struct stat st;
+  if (p.text[0] == 0 || lstat(p.text, &st) != 0) return entry_None;
+  if (S_ISLNK(st.st_mode)) return entry_Link;
+  return S_ISDIR(st.st_mode) ? entry_Folder : entry_Other;
+}
+
+// The folder that holds `path` and the last name, any "/" at the end dropped.
+void SplitLast(const Path<wchar_t>& path, Path<wchar_t>& folder, DynamicString<wchar_t>& name) {
+  s32 end = path.Length();
+  while (end > 1 && path.data[end - 1] == L'/') --end;
+  s32 slash = end - 1;
+  while (slash >= 0 && path.data[slash] != L'/') --slash;
+  if (slash < 0) {
+    folder.SetString(L"");
+    name.SetString(path.count > 0 ? path.data : L"", end);
+    return;
+  }
+  folder.SetString(path.data, slash > 0 ? slash : 1);
+  name.SetString(path.data + slash + 1, end - slash - 1);
+}
+
+bool MakeOneDir(const wchar_t* path) {
+  Utf8 p(path);
+  return p.text[0] != 0 && mkdir(p.text, 0775) == 0;
+}
+
+bool RenameEntry(const wchar_t* from, const wchar_t* to) {
+  Utf8 f(from), t(to);
+  return f.text[0] != 0 && t.text[0] != 0 && rename(f.text, t.text) == 0;
+}
+
+bool IsListed(const Container<DynamicString<wchar_t>>& list, const Path<wchar_t>& path) {
+  for (const DynamicString<wchar_t>* s : list)
+    if (std::wcscmp(s->data, path.data) == 0) return true;
+  return false;
+}
+
+// Every file and folder that the copy into staging made, in the order made.
+class StagedEntries : public SysIOInfoCallback {
+public:
+  Container<DynamicString<wchar_t>> paths;
+  void SetInfo(bool copy, const wchar_t* /*source*/, const wchar_t* destination) override {
+    if (copy && destination) paths.Move(new DynamicString<wchar_t>(destination), 1024);
+  }
+};
+
+// The first file of `source` that cannot be opened for reading (links are copied as links).
+bool FirstUnreadable(const Path<wchar_t>& source, Path<wchar_t>& file) {
+  Container<WFILE> files;
+  SysIO::ScanFiles(files, source.data, L"*", true);
+  for (const WFILE* f : files) {
+    Utf8 p(f->path);
+    const int fd = open(p.text, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
+    } else if (errno != ELOOP) {
+      file = f->path;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether every entry of the staging tree can move into `into`: no folder where a file goes,
+// nothing but a folder where a folder goes.
+bool Fits(const Path<wchar_t>& staging, const Path<wchar_t>& into) {
+  Container<WFILE> files;
+  SysIO::ScanFiles(files, staging.data, L"*", false);
+  for (const WFILE* f : files) {
+    Path<wchar_t> target(into);
+    target.JoinPath(f->name);
+    if (EntryKind(target.data) == entry_Folder) return false;
+  }
+  Container<WDIR> dirs;
+  SysIO::ScanDirectories(dirs, staging.data, L"*", false);
+  for (const WDIR* d : dirs) {
+    Path<wchar_t> target(into);
+    target.JoinPath(d->name);
+    const e_EntryKind kind = EntryKind(target.data);
+    if (kind == entry_Folder && !Fits(Path<wchar_t>(d->path), target)) return false;
+    if (kind != entry_Folder && kind != entry_None) return false;
+  }
+  return true;
+}
+
+// Moves the entries of `from` into the folder `into`: files one by one, a folder whole unless
+// `into` has it already (then its entries, and the folder is listed in `kept`).
+bool MoveEntries(const Path<wchar_t>& from, const Path<wchar_t>& into, Container<DynamicString<wchar_t>>& kept) {
+  Container<WFILE> files;
+  if (!SysIO::ScanFiles(files, from.data, L"*", false)) return false;
+  for (const WFILE* f : files) {
+    Path<wchar_t> target(into);
+    target.JoinPath(f->name);
+    if (!RenameEntry(f->path, target.data)) return false;
+  }
+  Container<WDIR> dirs;
+  if (!SysIO::ScanDirectories(dirs, from.data, L"*", false)) return false;
+  for (const WDIR* d : dirs) {
+    Path<wchar_t> target(into);
+    target.JoinPath(d->name);
+    if (EntryKind(target.data) != entry_Folder) {
+      if (!RenameEntry(d->path, target.data)) return false;
+      continue;
+    }
+    kept.Move(new DynamicString<wchar_t>(target));
+    if (!MoveEntries(Path<wchar_t>(d->path), target, kept) || !SysIO::DelDir(d->path)) return false;
+  }
+  return true;
+}
+
+// After a failed removal by source: the first entry that it should have removed and that is
+// still there.
+bool FirstLeftBySource(const Path<wchar_t>& source, const Path<wchar_t>& destination, bool removeFolders,
+                       Path<wchar_t>& left) {
+  Container<WFILE> files;
+  SysIO::ScanFiles(files, source.data, L"*", false);
+  for (const WFILE* f : files) {
+    Path<wchar_t> target(destination);
+    target.JoinPath(f->name);
+    const e_EntryKind kind = EntryKind(target.data);
+    if (kind == entry_Other || kind == entry_Link) {
+      left = target;
+      return true;
+    }
+  }
+  Container<WDIR> dirs;
+  SysIO::ScanDirectories(dirs, source.data, L"*", false);
+  for (const WDIR* d : dirs) {
+    Path<wchar_t> target(destination);
+    target.JoinPath(d->name);
+    const e_EntryKind kind = EntryKind(target.data);
+    if (kind == entry_Link && removeFolders) {
+      left = target;
+      return true;
+    }
+    if (kind != entry_Folder) continue;
+    if (FirstLeftBySource(Path<wchar_t>(d->path), target, removeFolders, left)) return true;
+    Container<WFILE> inside;
+    Container<WDIR> below;
+    SysIO::ScanFiles(inside, target.data, L"*", false);
+    SysIO::ScanDirectories(below, target.data, L"*", false);
+    if (removeFolders && inside.count == 0 && below.count == 0) {
+      left = target;  // an emptied folder that could not be removed
+      return true;
+    }
+  }
+  return false;
+}
+
+// After a failed removal of a whole folder: the first entry still in it, else the folder.
+bool FirstLeftIn(const Path<wchar_t>& folder, Path<wchar_t>& left) {
+  Container<WFILE> files;
+  SysIO::ScanFiles(files, folder.data, L"*", false);
+  if (files.count > 0) {
+    left = files[0]->path;
+    return true;
+  }
+  Container<WDIR> dirs;
+  SysIO::ScanDirectories(dirs, folder.data, L"*", false);
+  for (const WDIR* d : dirs)
+    if (FirstLeftIn(Path<wchar_t>(d->path), left)) return true;
+  if (EntryKind(folder.data) == entry_None) return false;
+  left = folder;
+  return true;
+}
 
 }  // namespace
 
@@ -98,28 +280,98 @@ bool InstallBatch::DoFileInstall(InstallBatchProcessor& processor, const FileTra
   ReplacePathVariables(destination);
   Install_SysIOInfoCallback callback(processor);
 
-  // Removal: failures leave files in place and are not reported.
-  SysIO::DelDirContentBySrc(transfer.source.data, destination.data, transfer.removeFolder, &callback);
-  if (transfer.removeFolder && SysIO::IsDir(destination.data)) {
-    // The deletion reports the folder itself once it is gone.
-    SysIO::DelDirRecursive(destination.data, &callback);
+  // A destination that is a link is never entered: the link goes, its target stays.
+  if (EntryKind(destination.data) == entry_Link) {
+    if (!SysIO::DelFile(destination.data)) return Fail(processor, transfer, L"Cannot delete: ", destination);
+    processor.AddReport(L"Deleting:", destination.data);
   }
-  if (choice == choice_Remove) return true;
+  if (choice == choice_Remove) return RemoveOld(processor, transfer, destination, callback);
 
-  if (!SysIO::IsDir(destination.data)) {
-    processor.AddReport(L"Creating:", destination.data);
-    if (!SysIO::MakeDir(destination.data)) {
-      processor.AddError(L"Cannot create directory: ", destination.data);
-      if (transfer.type == transfer_HostFiles) processor.closeHosts = true;
-      return false;
-    }
+  // The new files go to a staging folder first: beside the destination, or inside a folder
+  // that is kept. The old files are removed only once the whole copy is there.
+  const bool merge = !transfer.removeFolder && EntryKind(destination.data) == entry_Folder;
+  Path<wchar_t> staging;
+  if (merge) {
+    staging = destination;
+    staging.JoinPath(kStagingName);
+  } else {
+    Path<wchar_t> parent;
+    DynamicString<wchar_t> name;
+    SplitLast(destination, parent, name);
+    if (parent.Length() == 0 || name.Length() == 0 || !SysIO::MakeDir(parent.data))
+      return Fail(processor, transfer, L"Cannot create directory: ", destination);
+    staging = parent;
+    DynamicString<wchar_t> hidden(L".");
+    hidden.AddString(name.data);
+    hidden.AddString(kStagingName);
+    staging.JoinPath(hidden.data);
   }
-  if (!SysIO::CpyDirContent(transfer.source.data, destination.data, FileOvr_Overwrite, &callback)) {
-    processor.AddError(L"Cannot copy files into: ", destination.data);
-    if (transfer.type == transfer_HostFiles) processor.closeHosts = true;
+  if (EntryKind(staging.data) != entry_None) SysIO::DelDirRecursive(staging.data, nullptr);  // left by a killed run
+  if (!MakeOneDir(staging.data))
+    return Fail(processor, transfer, merge ? L"Cannot copy files into: " : L"Cannot create directory: ", destination);
+  StagedEntries staged;
+  if (!SysIO::CpyDirContent(transfer.source.data, staging.data, FileOvr_Overwrite, &staged)) {
+    SysIO::DelDirRecursive(staging.data, nullptr);
+    Path<wchar_t> unreadable;
+    if (FirstUnreadable(transfer.source, unreadable)) return Fail(processor, transfer, L"Cannot read: ", unreadable);
+    return Fail(processor, transfer, L"Cannot copy files into: ", destination);
+  }
+  // Something of another kind where a staged entry goes would stop the move half-way.
+  if (merge && !Fits(staging, destination)) {
+    SysIO::DelDirRecursive(staging.data, nullptr);
+    return Fail(processor, transfer, L"Cannot copy files into: ", destination);
+  }
+  if (!RemoveOld(processor, transfer, destination, callback)) {
+    SysIO::DelDirRecursive(staging.data, nullptr);
     return false;
   }
+
+  // Into place: the whole staging folder becomes the destination, or its entries move in.
+  Container<DynamicString<wchar_t>> kept;  // folders of the destination that were there
+  bool moved;
+  if (merge && EntryKind(destination.data) == entry_Folder) {
+    moved = MoveEntries(staging, destination, kept) && SysIO::DelDir(staging.data);
+  } else {
+    moved = RenameEntry(staging.data, destination.data);
+    if (moved) processor.AddReport(L"Creating:", destination.data);
+  }
+  const s32 cut = staging.Length();
+  for (const DynamicString<wchar_t>* entry : staged.paths) {
+    Path<wchar_t> placed(destination);
+    placed.JoinPath(entry->data + cut);
+    if (IsListed(kept, placed) || (!moved && EntryKind(placed.data) == entry_None)) continue;
+    processor.AddReport(L"Creating:", placed.data);
+  }
+  if (!moved) {
+    SysIO::DelDirRecursive(staging.data, nullptr);
+    return Fail(processor, transfer, L"Cannot copy files into: ", destination);
+  }
   return true;
+}
+
+bool InstallBatch::RemoveOld(InstallBatchProcessor& processor, const FileTransfer& transfer,
+                             const Path<wchar_t>& destination, SysIOInfoCallback& callback) {
+  // With the whole folder to go, what the removal by source left is the whole removal's to take.
+  if (!SysIO::DelDirContentBySrc(transfer.source.data, destination.data, transfer.removeFolder, &callback) &&
+      !transfer.removeFolder) {
+    Path<wchar_t> left;
+    if (!FirstLeftBySource(transfer.source, destination, transfer.removeFolder, left)) left = destination;
+    return Fail(processor, transfer, L"Cannot delete: ", left);
+  }
+  if (transfer.removeFolder && EntryKind(destination.data) == entry_Folder &&
+      !SysIO::DelDirRecursive(destination.data, &callback)) {
+    Path<wchar_t> left;
+    if (!FirstLeftIn(destination, left)) left = destination;
+    return Fail(processor, transfer, L"Cannot delete: ", left);
+  }
+  return true;
+}
+
+bool InstallBatch::Fail(InstallBatchProcessor& processor, const FileTransfer& transfer, const wchar_t* message,
+                        const Path<wchar_t>& path) {
+  processor.AddError(message, path.data);
+  if (transfer.type == transfer_HostFiles) processor.closeHosts = true;
+  return false;
 }
 
 // ---- LwInstallBatch ----

@@ -23,6 +23,7 @@
 #include "Utility/Installer/Batches/InstallChoiceCells.h"
 
 class InstallBatchProcessor;
+class SysIOInfoCallback;
 
 enum e_InstallBatchFix : int {
   fix_None = 0,
@@ -63,7 +64,12 @@ public:
 
   // Appends the non-zero check result of every transfer, in order.
   void CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes);
-  // One folder transfer (kinds 0 and 1) under the files choice.
+  // One folder transfer (kinds 0 and 1) under the files choice. A destination that is a link
+  // is removed as a link ("Deleting:"), never entered. Installing copies the source into a
+  // staging folder first (beside the destination, or inside a destination folder that is
+  // kept); only after the whole copy are the old files removed and the staged ones moved into
+  // place, so a failure leaves the old files as they were. Report lines follow what was done:
+  // "Deleting:" for each entry removed, then "Creating:" for each entry in place.
   bool DoFileInstall(InstallBatchProcessor& processor, const FileTransfer& transfer);
   // Replaces the first "%PATH%", then the first "%CONFIG_PATH%", dropping a trailing "/" of
   // the value.
@@ -76,6 +82,13 @@ protected:
   bool CheckSource(InstallBatchProcessor& processor, const Path<wchar_t>& folder) const;
   // The folder transfers without the source check.
   bool InstallFolders(InstallBatchProcessor& processor);
+  // The removal step of a folder transfer; a failure is the error "Cannot delete: " with the
+  // first entry that is still there.
+  bool RemoveOld(InstallBatchProcessor& processor, const FileTransfer& transfer, const Path<wchar_t>& destination,
+                 SysIOInfoCallback& callback);
+  // Adds the error text and the path, sets closeHosts for a LightWave folder copy; false.
+  static bool Fail(InstallBatchProcessor& processor, const FileTransfer& transfer, const wchar_t* message,
+                   const Path<wchar_t>& path);
 };
 
 class LwInstallBatch : public InstallBatch {

@@ -1,5 +1,9 @@
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 
+namespace {
+constexpr s32 kReportStep = 256;  // a tree of thousands of files adds as many lines
+}  // namespace
+
 InstallBatchProcessor::InstallBatchProcessor(Container<InstallBatch>& batches) : batches(batches) {}
 
 InstallBatchProcessor::~InstallBatchProcessor() {
@@ -9,15 +13,19 @@ InstallBatchProcessor::~InstallBatchProcessor() {
 }
 
 int InstallBatchProcessor::Main() {
-  for (InstallBatch* batch : batches)
+  for (s32 i = 0; i < batches.count; ++i) {
+    // An owner that asks the running worker to finish gets it between two batches.
+    if (i > 0 && running.load(std::memory_order_acquire) && stop.load(std::memory_order_acquire)) return -1;
+    InstallBatch* batch = batches.items[i];
     if (batch && !batch->Install(*this)) return -1;
+  }
   return 0;
 }
 
 void InstallBatchProcessor::AddReport(const wchar_t* prefix, const wchar_t* path) {
   DynamicString<wchar_t>* line = new DynamicString<wchar_t>(prefix ? prefix : L"");
   if (path) line->AddString(L" ", path);
-  report.Move(line);
+  report.Move(line, kReportStep);
 }
 
 void InstallBatchProcessor::AddErrorMessage(const DynamicString<wchar_t>& text) {

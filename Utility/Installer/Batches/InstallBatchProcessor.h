@@ -31,7 +31,8 @@ public:
   ~InstallBatchProcessor() override;
 
   // Installs every batch in order: 0, or -1 at the first batch that fails (later batches
-  // are not touched).
+  // are not touched). Once the owner sets `stop` on the running worker, no further batch
+  // starts (-1); the batch under way (or the first one) is finished.
   int Main() override;
 
   // A line made of the prefix and, when `path` is not null, one blank and the path.
