@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Idle cost of the installer window: CPU time of the whole process (all its threads, Mesa's
-# included) while nothing happens, in every panel state a user reaches without hosts: the
-# welcome panel, the welcome panel resized, and quick settings; in each state with the
-# pointer resting on a grid of points that covers every control (arrows, bar, buttons).
-# Goal: under 1 percent of a core everywhere. Runs on a private Xvfb with a scratch HOME.
+# included) while nothing happens, in every panel state a user reaches: the welcome panel,
+# resized, quick settings without hosts, then on the sample hosts of scripts/make_sample_hosts.sh
+# quick settings with their rows, the summary and the report after "Install into all"; in each
+# state with the pointer resting on a grid of points that covers every control (arrows, bar,
+# buttons). Goal: under 1 percent of a core everywhere. Runs on a private Xvfb with scratch
+# folders of its own.
 #
 #   bench/idle_cpu.sh [build dir]      SAMPLE_SECONDS (default 1) per pointer position
 set -u
@@ -18,24 +20,34 @@ if [ "${IDLE_CPU_INNER:-}" != 1 ]; then
 fi
 
 sample=${SAMPLE_SECONDS:-1}
-home=$(mktemp -d)
+scratch=$(mktemp -d)
 pid=""
-cleanup() {
+stop_program() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid" 2>/dev/null; fi
-  rm -rf "$home"
+  pid=""
+}
+cleanup() {
+  stop_program
+  rm -rf "$scratch"
 }
 trap cleanup EXIT
-mkdir -p "$home/Library/Preferences/Korvimo"
-HOME="$home" "$program" >/dev/null 2>"$home/err" </dev/null &
-pid=$!
 
 window=""
-for _ in $(seq 1 100); do
-  window=$(xdotool search --name "VORNA installation" 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "no installer window" >&2; exit 1; }
+# Starts the program with HOME=$1 and the applications folder $2 and waits for its window.
+start_program() {
+  HOME="$1" VORNA_APPLICATIONS_DIR="$2" "$program" >/dev/null 2>"$scratch/err" </dev/null &
+  pid=$!
+  window=""
+  for _ in $(seq 1 100); do
+    window=$(xdotool search --name "VORNA installation" 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "no installer window" >&2; exit 1; }
+}
+
+mkdir -p "$scratch/home/Library/Preferences/Korvimo" "$scratch/Applications"
+start_program "$scratch/home" "$scratch/Applications/"
 
 # Nanoseconds on a CPU of every thread of the process.
 cpu_ns() {
@@ -89,5 +101,19 @@ xdotool windowsize "$window" 800 600; sleep 0.5
 # "I Agree" is the right half of the bottom row; without hosts quick settings follows.
 xdotool mousemove --window "$window" 700 590 click 1; sleep 2
 measure "quick settings (no hosts)"
-kill -0 "$pid" 2>/dev/null || { echo "the installer ended early" >&2; cat "$home/err" >&2; exit 1; }
+kill -0 "$pid" 2>/dev/null || { echo "the installer ended early" >&2; cat "$scratch/err" >&2; exit 1; }
+stop_program
+
+# On the sample hosts: their rows, then "Install into all" (the first row) and its report.
+sandbox=$(scripts/make_sample_hosts.sh "$scratch")
+start_program "$sandbox/home" "$sandbox/Applications/"
+sleep 1
+xdotool mousemove --window "$window" 700 590 click 1; sleep 2
+measure "quick settings (sample hosts)"
+xdotool mousemove --window "$window" 400 40 click 1; sleep 3
+measure "summary after installing"
+# "Show report" is the left half of the bottom row.
+xdotool mousemove --window "$window" 200 590 click 1; sleep 1
+measure "report"
+kill -0 "$pid" 2>/dev/null || { echo "the installer ended early" >&2; cat "$scratch/err" >&2; exit 1; }
 [ "$worst_all" -lt 10 ] && echo "all states under 1 % of a core" || echo "OVER the goal somewhere"
