@@ -153,11 +153,13 @@ bool GlWndGx::Create(const Vec2<int>& pos, const Vec2<int>& size, bool resizable
   if (Display* shown = glfwGetX11Display()) {
     watch = XOpenDisplay(DisplayString(shown));
     watchedWindow = glfwGetX11Window(handle);
-    if (watch) {
-      XSelectInput(watch, watchedWindow, StructureNotifyMask);
-      XFlush(watch);
-    }
     if (XErrorHandler previous = XSetErrorHandler(&XErrorFilter); previous != &XErrorFilter) g_previousXErrors = previous;
+    if (watch) {
+      // A round trip: the server takes the request while the window surely exists, and an
+      // error about it reaches the filter while the window is still registered.
+      XSelectInput(watch, watchedWindow, StructureNotifyMask);
+      XSync(watch, False);
+    }
   }
   return true;
 }
@@ -173,6 +175,10 @@ void GlWndGx::Destroy() {
     if (*cursor) glfwDestroyCursor(*cursor);
     *cursor = nullptr;
   }
+  // The watching connection goes first, so that nothing it still has to report arrives
+  // after the window has left the list the error filter reads.
+  if (watch) XCloseDisplay(watch);
+  watch = nullptr;
   RemoveWindow(this);
   glfwSetCursorEnterCallback(handle, nullptr);
   glfwSetCursorPosCallback(handle, nullptr);
@@ -184,8 +190,6 @@ void GlWndGx::Destroy() {
   glfwSetWindowRefreshCallback(handle, nullptr);
   glfwDestroyWindow(handle);
   handle = nullptr;
-  if (watch) XCloseDisplay(watch);
-  watch = nullptr;
 }
 
 bool GlWndGx::IsLost() {
