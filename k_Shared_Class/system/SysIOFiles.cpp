@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "k_Shared_Class/PlatfLinux/BundlePlist.h"
+#include "k_Shared_Class/PlatfLinux/PosixFile.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
 #include "k_Shared_Class/system/Spawn.h"
 #include "k_Shared_Class/system/SysIO.h"
@@ -264,16 +265,7 @@ public:
     }
     return true;
   }
-  bool Write(const char* p, size_t n) {
-    while (n > 0) {
-      const ssize_t w = write(fd, p, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      p += w;
-      n -= static_cast<size_t>(w);
-    }
-    return true;
-  }
+  bool Write(const char* p, size_t n) { return WriteAllBytes(fd, p, n); }
   // Closes and renames the temporary over the target, with `flush` after writing its data to
   // disk first (so that even a crash cannot leave a cut file in place of the old one); false
   // leaves the target alone.
@@ -303,18 +295,6 @@ const struct stat* KeepOf(const struct stat& st, bool exists) { return exists &&
 
 enum CopyResult { Copy_Done, Copy_Skipped, Copy_Failed };
 
-// Writes all of `n` bytes to `fd`.
-bool WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
 // Copies `in` from its offset to its end into `out`. The kernel copies the `size` bytes the
 // status gave; reads and writes take the rest (a file that grew or a file system that cannot
 // copy in the kernel).
@@ -336,7 +316,7 @@ bool CopyBytes(int in, int out, off_t size) {
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return false;
     if (r == 0) return true;
-    if (!WriteAll(out, buf, static_cast<size_t>(r))) return false;
+    if (!WriteAllBytes(out, buf, static_cast<size_t>(r))) return false;
   }
 }
 
@@ -618,17 +598,10 @@ int SysIO::ReadTextUTF8FileToDACSTR(const wchar_t* path, DynamicString<char>& te
   }
   const size_t n = static_cast<size_t>(st.st_size);
   DynamicString<char> bytes;
-  bytes.Alloc(0, static_cast<int>(n));
-  size_t got = 0;
-  while (got < n) {
-    const ssize_t r = read(fd, bytes.data + got, n - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += static_cast<size_t>(r);
-  }
+  const bool whole = ReadAllBytes(fd, n, bytes);
   close(fd);
   // A short read or a zero byte would cut the text; a cut text written back loses the rest.
-  if (got != n || std::memchr(bytes.data, 0, n)) return FileResult_ReadFailed;
+  if (!whole || std::memchr(bytes.data, 0, n)) return FileResult_ReadFailed;
   text = std::move(bytes);
   return FileResult_Ok;
 }
