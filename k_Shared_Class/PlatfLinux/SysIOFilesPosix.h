@@ -96,7 +96,9 @@ public:
 };
 
 // The status to keep for a destination that is a regular file, else null.
-inline const struct stat* KeepOf(const struct stat& st, bool exists) { return exists && S_ISREG(st.st_mode) ? &st : nullptr; }
+inline const struct stat* KeepOf(const struct stat& st, bool exists) {
+  return exists && S_ISREG(st.st_mode) ? &st : nullptr;
+}
 
 enum CopyResult { Copy_Done, Copy_Skipped, Copy_Failed };
 

@@ -302,7 +302,9 @@ public:
   void AddReport(const wchar_t* prefix, const wchar_t* path) override {
     calls.push_back("report " + U(prefix) + (path ? " " + U(path) : ""));
   }
-  void AddError(const wchar_t* message, const wchar_t* path) override { calls.push_back("error " + U(message) + U(path)); }
+  void AddError(const wchar_t* message, const wchar_t* path) override {
+    calls.push_back("error " + U(message) + U(path));
+  }
   void AddWarning(const wchar_t* message, const wchar_t* path) override {
     calls.push_back("warning " + U(message) + U(path));
   }

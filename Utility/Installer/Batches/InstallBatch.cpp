@@ -348,7 +348,8 @@ bool InstallBatch::DoFileInstall(InstallReport& report, const FileTransfer& tran
   return true;
 }
 
-bool InstallBatch::RemoveOld(InstallReport& report, const FileTransfer& transfer, const Path<wchar_t>& destination, SysIOInfoCallback& callback) {
+bool InstallBatch::RemoveOld(InstallReport& report, const FileTransfer& transfer, const Path<wchar_t>& destination,
+                             SysIOInfoCallback& callback) {
   // With the whole folder to go, what the removal by source left is the whole removal's to take.
   if (!SysIO::DelDirContentBySrc(transfer.source.data, destination.data, transfer.removeFolder, &callback) &&
       !transfer.removeFolder) {
@@ -448,7 +449,9 @@ bool C4dInstallBatch::IsModifySomething() const { return filesInstall.value != c
 
 void C4dInstallBatch::QuickChooseAll(bool install) { filesInstall.value = QuickAllChoice(install, filesPresent); }
 
-void C4dInstallBatch::QuickChooseRow(bool install, bool chosen) { filesInstall.value = QuickRowChoice(install, chosen); }
+void C4dInstallBatch::QuickChooseRow(bool install, bool chosen) {
+  filesInstall.value = QuickRowChoice(install, chosen);
+}
 
 PresetsInstallBatch::PresetsInstallBatch(const wchar_t* name) : InstallBatch(name) { filesInstall.value = choice_Install; }
 

@@ -99,7 +99,8 @@ protected:
   static s32 QuickAllChoice(bool install, bool present);
   static s32 QuickRowChoice(bool install, bool chosen);
   // Adds the error text and the path, and SetCloseHosts for a LightWave folder copy; false.
-  static bool Fail(InstallReport& report, const FileTransfer& transfer, const wchar_t* message, const Path<wchar_t>& path);
+  static bool Fail(InstallReport& report, const FileTransfer& transfer, const wchar_t* message,
+                   const Path<wchar_t>& path);
 };
 
 class LwInstallBatch : public InstallBatch {
