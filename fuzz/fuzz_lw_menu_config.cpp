@@ -97,27 +97,37 @@ void RunOperations(const std::string& input, const DynamicString<char>& cleaned)
   Check(fix == (LwMenuCountMarks(original) == 1 ? fix_None : fix_Impossible));
   Check(ReadBytes(g_menu) == input);
 
+  // The removal takes the plug-in's entries out whatever the marks; what it cannot take out is
+  // a warning for the user, and so is a missing or doubled mark when installing.
+  const std::string kept = Text(cleaned);
+  const bool remains = kept.find("MENU_VORNA5_") != std::string::npos || kept.find("Varo5") != std::string::npos;
   Container<InstallBatch> none;
   {
     InstallBatchProcessor processor(none);
     host.batch.menuInstall.value = choice_Remove;
     Check(LwMenuInstall(host.batch, processor, host.transfer));
-    Check(processor.errors.count == 0 && processor.warnings.count == 0 && !processor.menuManual);
-    Check(ReadBytes(g_menu) == (oneMark ? Text(cleaned) : input));
+    Check(processor.errors.count == 0);
+    Check(processor.warnings.count == (remains ? 1 : 0) && processor.menuManual == remains);
+    Check(ReadBytes(g_menu) == kept);
   }
   {
     WriteBytes(g_menu, input.data(), input.size());
     InstallBatchProcessor processor(none);
     host.batch.menuInstall.value = choice_Install;
-    Check(LwMenuInstall(host.batch, processor, host.transfer));
-    Check(processor.errors.count == 0);
+    const bool installed = LwMenuInstall(host.batch, processor, host.transfer);
     const std::string after = ReadBytes(g_menu);
-    if (oneMark) {
-      Check(processor.warnings.count == 0 && !processor.menuManual);
-      Check(after.size() >= Text(cleaned).size() && std::memchr(after.data(), 0, after.size()) == nullptr);
-      for (const DynamicString<char>& branch : g_prepared) Check(after.find(Text(branch)) != std::string::npos);
+    if (!oneMark) {
+      const bool noMark = LwMenuCountMarks(cleaned) == 0;
+      Check(installed && processor.errors.count == 0);
+      Check(processor.warnings.count == (remains && noMark ? 2 : 1) && processor.menuManual && after == kept);
+    } else if (!installed) {
+      // A branch that the removal would not take out again here is refused; nothing is written.
+      Check(processor.errors.count == 1 && processor.warnings.count == 0 && after == input);
     } else {
-      Check(processor.warnings.count == 1 && processor.menuManual && after == input);
+      Check(processor.errors.count == 0);
+      Check(processor.warnings.count == (remains ? 1 : 0) && processor.menuManual == remains);
+      Check(after.size() >= kept.size() && std::memchr(after.data(), 0, after.size()) == nullptr);
+      for (const DynamicString<char>& branch : g_prepared) Check(after.find(Text(branch)) != std::string::npos);
     }
   }
 }

@@ -44,17 +44,17 @@ bool Installer_Param_Fnc::Export(MemBlockWriter& writer, bool /*withLinks*/) con
 // ---- Installer ----
 
 namespace {
-InstallPanel* MakeFixPanel(const DynamicArray<e_InstallBatchFix>& fixes) { return new InstallPanel3_Fix(fixes); }
 InstallPanel* MakeCompletePanel(InstallBatchProcessor& processor) {
   return new InstallPanel5_InstallationComplete(processor);
 }
 }  // namespace
 
-InstallPanel* (*Installer::s_makeFixPanel)(const DynamicArray<e_InstallBatchFix>& fixes) = &MakeFixPanel;
-InstallPanel* (*Installer::s_makeCompletePanel)(InstallBatchProcessor& processor) = &MakeCompletePanel;
+InstallPanel* (*installer_test_seam::makeCompletePanel)(InstallBatchProcessor& processor) = &MakeCompletePanel;
+const wchar_t* installer_test_seam::tutorialVideoAddress = Installer::kTutorialVideoAddress;
 
-// PLACEHOLDER on a reserved documentation domain: no published video yet.
-const wchar_t* Installer::s_tutorialVideoAddress = L"https://www.example.com/vorna/tutorials/lightwave-menu-branches";
+const wchar_t* Installer::TutorialVideoAddress() {
+  return installer_test_seam::tutorialVideoAddress ? installer_test_seam::tutorialVideoAddress : L"";
+}
 
 Cell* Installer::Create() { return new Installer(Detached{}); }
 
@@ -168,11 +168,12 @@ InstallPanel* Installer::NewPanelQuickSettings() { return PanelFromRegistry(kPan
 InstallPanel* Installer::NewPanelInstallation() { return PanelFromRegistry(kPanelInstallationKey); }
 
 InstallPanel* Installer::NewPanelFix(const DynamicArray<e_InstallBatchFix>& fixes) {
-  return s_makeFixPanel ? s_makeFixPanel(fixes) : nullptr;
+  return new InstallPanel3_Fix(fixes);
 }
 
 InstallPanel* Installer::NewPanelInstallationComplete(InstallBatchProcessor& finished) {
-  return s_makeCompletePanel ? s_makeCompletePanel(finished) : nullptr;
+  InstallPanel* (*const make)(InstallBatchProcessor&) = installer_test_seam::makeCompletePanel;
+  return make ? make(finished) : nullptr;
 }
 
 void Installer::DestroyPanel() { children.Reset(); }
@@ -219,56 +220,23 @@ void Installer::CreatePanelFix() {
 
 // ---- quick choices ----
 
-namespace {
-bool IsHostKind(int type) { return type == batch_LightWave || type == 1 || type == batch_Cinema4D; }
-}  // namespace
+void Installer::QuickInstallToAll() { QuickChooseAll(true); }
 
-void Installer::QuickInstallToAll() {
-  for (InstallBatch* b : batches) {
-    if (!b) continue;
-    const int type = b->Type();
-    if (type == batch_LightWave) static_cast<LwInstallBatch*>(b)->menuInstall.value = choice_Install;
-    if (IsHostKind(type) || type == batch_Presets) b->filesInstall.value = choice_Install;
-  }
+void Installer::QuickRemoveFromAll() { QuickChooseAll(false); }
+
+void Installer::QuickInstallTo(s32 row) { QuickChooseRow(true, row); }
+
+void Installer::QuickRemoveFrom(s32 row) { QuickChooseRow(false, row); }
+
+void Installer::QuickChooseAll(bool install) {
+  for (InstallBatch* b : batches)
+    if (b) b->QuickChooseAll(install);
   CreatePanelFix();
 }
 
-void Installer::QuickRemoveFromAll() {
-  for (InstallBatch* b : batches) {
-    if (!b) continue;
-    const int type = b->Type();
-    if (type == batch_LightWave) {
-      LwInstallBatch* lw = static_cast<LwInstallBatch*>(b);
-      lw->menuInstall.value = lw->menuPresent ? choice_Remove : choice_Keep;
-    }
-    if (IsHostKind(type) || type == batch_Presets) b->filesInstall.value = b->filesPresent ? choice_Remove : choice_Keep;
-  }
-  CreatePanelFix();
-}
-
-void Installer::QuickInstallTo(s32 row) {
-  for (s32 i = 0; i < batches.count; ++i) {
-    InstallBatch* b = batches.items[i];
-    if (!b) continue;
-    const int type = b->Type();
-    const s32 choice = i == row ? choice_Install : choice_Keep;
-    if (type == batch_LightWave) static_cast<LwInstallBatch*>(b)->menuInstall.value = choice;
-    if (IsHostKind(type)) b->filesInstall.value = choice;
-    if (type == batch_Presets) b->filesInstall.value = choice_Install;
-  }
-  CreatePanelFix();
-}
-
-void Installer::QuickRemoveFrom(s32 row) {
-  for (s32 i = 0; i < batches.count; ++i) {
-    InstallBatch* b = batches.items[i];
-    if (!b) continue;
-    const int type = b->Type();
-    const s32 choice = i == row ? choice_Remove : choice_Keep;
-    if (type == batch_LightWave) static_cast<LwInstallBatch*>(b)->menuInstall.value = choice;
-    if (IsHostKind(type)) b->filesInstall.value = choice;
-    if (type == batch_Presets) b->filesInstall.value = choice_Keep;
-  }
+void Installer::QuickChooseRow(bool install, s32 row) {
+  for (s32 i = 0; i < batches.count; ++i)
+    if (InstallBatch* b = batches.items[i]) b->QuickChooseRow(install, i == row);
   CreatePanelFix();
 }
 
@@ -283,8 +251,9 @@ bool Installer::IsSecureAddress(const wchar_t* address) {
 }
 
 void Installer::OpenTutorialVideo() {
-  if (!IsSecureAddress(s_tutorialVideoAddress)) return;
-  sys.ObjDefer()->GetWeb().OpenWebPage(s_tutorialVideoAddress);
+  const wchar_t* address = TutorialVideoAddress();
+  if (!IsSecureAddress(address)) return;
+  sys.ObjDefer()->GetWeb().OpenWebPage(address);
 }
 
 void Installer::CloseWindow() {

@@ -27,6 +27,16 @@
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 #include "Utility/Installer/Panels/InstallPanel.h"
 
+// What tests replace, and nothing else does.
+namespace installer_test_seam {
+// The maker of the report panel (an InstallPanel5_InstallationComplete); null makes no panel.
+// Tests put in a stand-in.
+extern InstallPanel* (*makeCompletePanel)(InstallBatchProcessor& processor);
+// The tutorial video's address (Installer::kTutorialVideoAddress); tests put in addresses that
+// must be refused.
+extern const wchar_t* tutorialVideoAddress;
+}  // namespace installer_test_seam
+
 class Installer_Fnc : public IdxCell {
   CELL_CLASS_KEYS(Installer_Fnc, IdxCell)
 
@@ -84,14 +94,14 @@ public:
   static constexpr u64 kPanelInstallationKey = CellClassKey("InstallPanel4_Installation");
   static constexpr u64 kPanelCompleteKey = CellClassKey("InstallPanel5_InstallationComplete");
 
-  // Makers of the two panels that need constructor arguments (the registry makes the others
-  // by class key); null makes no panel. The fix panel's maker makes an InstallPanel3_Fix.
-  static InstallPanel* (*s_makeFixPanel)(const DynamicArray<e_InstallBatchFix>& fixes);
-  static InstallPanel* (*s_makeCompletePanel)(InstallBatchProcessor& processor);
-
   // Setting: the tutorial video (how to install the LightWave menu branches by hand). A
-  // placeholder on example.com until the video is published; opened only over https://.
-  static const wchar_t* s_tutorialVideoAddress;
+  // placeholder on a reserved documentation domain until the video is published; opened
+  // only over https://.
+  static constexpr const wchar_t* kTutorialVideoAddress =
+      L"https://www.example.com/vorna/tutorials/lightwave-menu-branches";
+  // The address function 9 opens and the report panel shows: kTutorialVideoAddress unless a
+  // test has put in another one ("" for null).
+  static const wchar_t* TutorialVideoAddress();
   // Whether `address` begins with "https://".
   static bool IsSecureAddress(const wchar_t* address);
 
@@ -132,6 +142,9 @@ public:
   void QuickRemoveFromAll();
   void QuickInstallTo(s32 row);
   void QuickRemoveFrom(s32 row);
+  // The batches' quick choices for all of them, or for one row; then CreatePanelFix.
+  void QuickChooseAll(bool install);
+  void QuickChooseRow(bool install, s32 row);
   void OpenTutorialVideo();
   void CloseWindow();
   // Deletes every child.
@@ -143,7 +156,8 @@ public:
   // Whether the discovery thread or the processor is running (acquire).
   bool IsWorkerRunning() const;
 
-  // The panels, one maker each; null when the class is not available.
+  // The panels, one maker each; null when the class is not available. The two panels that
+  // need constructor arguments are made here (the registry makes the others by class key).
   static InstallPanel* NewPanelWelcome();
   static InstallPanel* NewPanelSearchingPlatforms();
   static InstallPanel* NewPanelQuickSettings();

@@ -1,6 +1,5 @@
 #include "k_Shared_Class/PlatfLinux/BundlePlist.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <plist/plist.h>
 #include <sys/stat.h>
@@ -8,6 +7,8 @@
 
 #include <cstring>
 #include <vector>
+
+#include "k_Shared_Class/PlatfLinux/PosixFile.h"
 
 namespace {
 
@@ -238,16 +239,9 @@ bool BundlePlist::Open(const char* bundle) {
   }
   const size_t n = static_cast<size_t>(st.st_size);
   DynamicString<char> bytes;
-  bytes.Alloc(0, static_cast<int>(n));
-  size_t got = 0;
-  while (got < n) {
-    const ssize_t r = read(fd, bytes.data + got, n - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += static_cast<size_t>(r);
-  }
+  const bool whole = ReadAllBytes(fd, n, bytes);
   close(fd);
-  return got == n && Parse(bytes.data, n);
+  return whole && Parse(bytes.data, n);
 }
 
 bool BundlePlist::String(const char* key, DynamicString<char>& value) const {

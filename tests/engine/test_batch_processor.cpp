@@ -228,11 +228,7 @@ void SetAll(Container<InstallBatch>& batches, s32 choice) {
 void SetRemoveFromAll(Container<InstallBatch>& batches) {
   for (InstallBatch* b : batches) {
     b->RefreshFileConflict();
-    b->filesInstall.value = b->filesPresent ? choice_Remove : choice_Keep;
-    if (b->Type() == batch_LightWave) {
-      LwInstallBatch* lw = static_cast<LwInstallBatch*>(b);
-      lw->menuInstall.value = lw->menuPresent ? choice_Remove : choice_Keep;
-    }
+    b->QuickChooseAll(false);
   }
 }
 
@@ -373,10 +369,10 @@ class HeldBatch : public C4dInstallBatch {
 public:
   std::atomic<bool> started{false}, release{false};
   explicit HeldBatch(const wchar_t* name) : C4dInstallBatch(name) {}
-  bool Install(InstallBatchProcessor& processor) override {
+  bool Install(InstallReport& report) override {
     started.store(true);
     while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return C4dInstallBatch::Install(processor);
+    return C4dInstallBatch::Install(report);
   }
 };
 

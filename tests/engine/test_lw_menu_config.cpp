@@ -10,6 +10,7 @@
 #include "tests/engine/engine_fixtures.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
+#include "Utility/Installer/Batches/InstallReport.h"
 #include "Utility/Installer/Batches/LWMenuConfig.h"
 
 using namespace engine_test;
@@ -291,6 +292,40 @@ TEST_F(MenuTest, UnreadableMenuFilesAreErrorsThatCloseHosts) {
     }
   }
   EXPECT_TRUE(Report().empty());
+}
+
+namespace {
+// Every call a batch makes on its report, in order.
+class RecordingReport : public InstallReport {
+public:
+  std::vector<std::string> calls;
+  void AddReport(const wchar_t* prefix, const wchar_t* path) override {
+    calls.push_back("report " + U(prefix) + (path ? " " + U(path) : ""));
+  }
+  void AddError(const wchar_t* message, const wchar_t* path) override {
+    calls.push_back("error " + U(message) + U(path));
+  }
+  void AddWarning(const wchar_t* message, const wchar_t* path) override {
+    calls.push_back("warning " + U(message) + U(path));
+  }
+  void SetCloseHosts() override { calls.push_back("close hosts"); }
+  void SetMenuManual() override { calls.push_back("menu manual"); }
+};
+}  // namespace
+
+TEST_F(MenuTest, ABatchTellsAnyReportWhatItDoes) {
+  WriteFile(menu, Crlf({"MenuSet 1", "MenuEntry 2 \"MENU_VORNA5_Old\""}));
+  batch->menuInstall.value = choice_Install;
+  RecordingReport report;
+  EXPECT_TRUE(batch->Install(report));
+  EXPECT_EQ(report.calls, (std::vector<std::string>{"warning LW menu branches are missing: " + menu, "menu manual",
+                                                    "report Modifying: " + menu}));
+  const std::string gone = t / "missing/Modeler 2018.0";
+  transfer->destination = t.Wide("missing/Modeler 2018.0").c_str();
+  report.calls.clear();
+  EXPECT_FALSE(batch->Install(report));
+  EXPECT_EQ(report.calls, (std::vector<std::string>{"error File not found: " + gone, "close hosts"}));
+  EXPECT_TRUE(Report().empty() && Warnings().empty() && Errors().empty());  // the fixture's processor heard nothing
 }
 
 TEST_F(MenuTest, PermissionErrorsNameTheirCause) {

@@ -88,12 +88,12 @@ protected:
     GlTest::SetUp();
     if (HasFatalFailure()) return;
     RegisterInstallerCells();
-    savedMaker = Installer::s_makeCompletePanel;
-    Installer::s_makeCompletePanel = &MakeReportStandIn;
+    savedMaker = installer_test_seam::makeCompletePanel;
+    installer_test_seam::makeCompletePanel = &MakeReportStandIn;
     ReportStandIn::made = 0;
   }
   void TearDown() override {
-    Installer::s_makeCompletePanel = savedMaker;
+    installer_test_seam::makeCompletePanel = savedMaker;
     GCell::s_gcelltable.DestroyAll();
     GCell::s_gcelltable.ResizeAndRehash(64);
     GlTest::TearDown();
@@ -403,16 +403,16 @@ TEST_F(InstallerTest, TutorialLinkAndClose) {
   ScopedEnv env("PATH", path.c_str());
   Installer in{GCell::Detached{}};
   // The placeholder stays on the reserved documentation domain.
-  EXPECT_EQ(std::wstring(Installer::s_tutorialVideoAddress).rfind(L"https://www.example.com/", 0), 0u);
+  EXPECT_EQ(std::wstring(Installer::TutorialVideoAddress()).rfind(L"https://www.example.com/", 0), 0u);
   // Only an https:// address is opened: the plain and the odd ones never reach the browser.
-  const wchar_t* const setting = Installer::s_tutorialVideoAddress;
+  const wchar_t* const setting = installer_test_seam::tutorialVideoAddress;
   for (const wchar_t* refused : {L"http://www.example.com/video", L"HTTPS://www.example.com/video", L"https:/x", L""}) {
-    Installer::s_tutorialVideoAddress = refused;
+    installer_test_seam::tutorialVideoAddress = refused;
     in.Processing(Installer_Fnc(Installer::fnc_TutorialVideo));
   }
-  Installer::s_tutorialVideoAddress = setting;
+  installer_test_seam::tutorialVideoAddress = setting;
   in.Processing(Installer_Fnc(Installer::fnc_TutorialVideo));
-  const std::string opened = U(Installer::s_tutorialVideoAddress) + "\n";
+  const std::string opened = U(Installer::TutorialVideoAddress()) + "\n";
   test_support::PollUntil([&] { return Exists(record) && ReadFile(record).find(opened) != std::string::npos; },
                           std::chrono::milliseconds(5), std::chrono::seconds(10));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a refused launch, started earlier, has landed too

@@ -566,7 +566,7 @@ protected:
 
 TEST_F(ReportPanelTest, SummaryShowsErrorsWarningsAndWhatIsLeftToDo) {
   const std::wstring row = L"row[button(F) Show report, button(F) Exit]";
-  const std::wstring video = Installer::s_tutorialVideoAddress;
+  const std::wstring video = Installer::TutorialVideoAddress();
   struct Case {
     const char* what;
     std::vector<const wchar_t*> errors, warnings;
@@ -637,7 +637,7 @@ TEST_F(ReportPanelTest, LongSummaryKeepsExitInTheWindow) {
   ASSERT_TRUE(last);
   EXPECT_GE(last->Box().minY, seen.minY);
   EXPECT_LE(last->Box().maxY, seen.maxY);
-  UiButton* video = Button(Installer::s_tutorialVideoAddress);
+  UiButton* video = Button(Installer::TutorialVideoAddress());
   ASSERT_TRUE(video);
   EXPECT_GE(video->Box().minY, seen.minY);
 }

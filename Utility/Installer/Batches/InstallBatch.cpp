@@ -5,13 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cwchar>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
 
 #include "k_Shared_Class/system/SysIO.h"
-#include "Utility/Installer/Batches/InstallBatchProcessor.h"
+#include "Utility/Installer/Batches/InstallReport.h"
 #include "Utility/Installer/Batches/LWMenuConfig.h"
 
 namespace {
@@ -247,45 +246,45 @@ void InstallBatch::CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes) {
   }
 }
 
-bool InstallBatch::Install(InstallBatchProcessor& processor) {
-  if (!CheckFolderSources(processor)) return false;
-  return InstallFolders(processor);
+bool InstallBatch::Install(InstallReport& report) {
+  if (!CheckFolderSources(report)) return false;
+  return InstallFolders(report);
 }
 
-bool InstallBatch::CheckSource(InstallBatchProcessor& processor, const Path<wchar_t>& folder) const {
+bool InstallBatch::CheckSource(InstallReport& report, const Path<wchar_t>& folder) const {
   // A folder that cannot be listed completely would copy only a part of the plug-in.
   Container<WFILE> files;
   if (SysIO::IsDir(folder.data) && SysIO::ScanFiles(files, folder.data, L"*", true)) return true;
-  processor.AddError(L"Cannot read: ", folder.data);
+  report.AddError(L"Cannot read: ", folder.data);
   return false;
 }
 
-bool InstallBatch::CheckFolderSources(InstallBatchProcessor& processor) const {
+bool InstallBatch::CheckFolderSources(InstallReport& report) const {
   if (filesInstall.value != choice_Install) return true;  // nothing is copied
   for (const FileTransfer* t : transfers)
-    if (t && IsFolderKind(*t) && !CheckSource(processor, t->source)) return false;
+    if (t && IsFolderKind(*t) && !CheckSource(report, t->source)) return false;
   return true;
 }
 
-bool InstallBatch::InstallFolders(InstallBatchProcessor& processor) {
+bool InstallBatch::InstallFolders(InstallReport& report) {
   for (const FileTransfer* t : transfers)
-    if (t && IsFolderKind(*t) && !DoFileInstall(processor, *t)) return false;
+    if (t && IsFolderKind(*t) && !DoFileInstall(report, *t)) return false;
   return true;
 }
 
-bool InstallBatch::DoFileInstall(InstallBatchProcessor& processor, const FileTransfer& transfer) {
+bool InstallBatch::DoFileInstall(InstallReport& report, const FileTransfer& transfer) {
   const s32 choice = filesInstall.value;
   if (choice != choice_Install && choice != choice_Remove) return true;
   Path<wchar_t> destination(transfer.destination);
   ReplacePathVariables(destination);
-  Install_SysIOInfoCallback callback(processor);
+  Install_SysIOInfoCallback callback(report);
 
   // A destination that is a link is never entered: the link goes, its target stays.
   if (EntryKind(destination.data) == entry_Link) {
-    if (!SysIO::DelFile(destination.data)) return Fail(processor, transfer, L"Cannot delete: ", destination);
-    processor.AddReport(L"Deleting:", destination.data);
+    if (!SysIO::DelFile(destination.data)) return Fail(report, transfer, L"Cannot delete: ", destination);
+    report.AddReport(L"Deleting:", destination.data);
   }
-  if (choice == choice_Remove) return RemoveOld(processor, transfer, destination, callback);
+  if (choice == choice_Remove) return RemoveOld(report, transfer, destination, callback);
 
   // The new files go to a staging folder first: beside the destination, or inside a folder
   // that is kept. The old files are removed only once the whole copy is there.
@@ -299,7 +298,7 @@ bool InstallBatch::DoFileInstall(InstallBatchProcessor& processor, const FileTra
     DynamicString<wchar_t> name;
     SplitLast(destination, parent, name);
     if (parent.Length() == 0 || name.Length() == 0 || !SysIO::MakeDir(parent.data))
-      return Fail(processor, transfer, L"Cannot create directory: ", destination);
+      return Fail(report, transfer, L"Cannot create directory: ", destination);
     staging = parent;
     DynamicString<wchar_t> hidden(L".");
     hidden.AddString(name.data);
@@ -308,20 +307,20 @@ bool InstallBatch::DoFileInstall(InstallBatchProcessor& processor, const FileTra
   }
   if (EntryKind(staging.data) != entry_None) SysIO::DelDirRecursive(staging.data, nullptr);  // left by a killed run
   if (!MakeOneDir(staging.data))
-    return Fail(processor, transfer, merge ? L"Cannot copy files into: " : L"Cannot create directory: ", destination);
+    return Fail(report, transfer, merge ? L"Cannot copy files into: " : L"Cannot create directory: ", destination);
   StagedEntries staged;
   if (!SysIO::CpyDirContent(transfer.source.data, staging.data, FileOvr_Overwrite, &staged)) {
     SysIO::DelDirRecursive(staging.data, nullptr);
     Path<wchar_t> unreadable;
-    if (FirstUnreadable(transfer.source, unreadable)) return Fail(processor, transfer, L"Cannot read: ", unreadable);
-    return Fail(processor, transfer, L"Cannot copy files into: ", destination);
+    if (FirstUnreadable(transfer.source, unreadable)) return Fail(report, transfer, L"Cannot read: ", unreadable);
+    return Fail(report, transfer, L"Cannot copy files into: ", destination);
   }
   // Something of another kind where a staged entry goes would stop the move half-way.
   if (merge && !Fits(staging, destination)) {
     SysIO::DelDirRecursive(staging.data, nullptr);
-    return Fail(processor, transfer, L"Cannot copy files into: ", destination);
+    return Fail(report, transfer, L"Cannot copy files into: ", destination);
   }
-  if (!RemoveOld(processor, transfer, destination, callback)) {
+  if (!RemoveOld(report, transfer, destination, callback)) {
     SysIO::DelDirRecursive(staging.data, nullptr);
     return false;
   }
@@ -333,44 +332,54 @@ bool InstallBatch::DoFileInstall(InstallBatchProcessor& processor, const FileTra
     moved = MoveEntries(staging, destination, kept) && SysIO::DelDir(staging.data);
   } else {
     moved = RenameEntry(staging.data, destination.data);
-    if (moved) processor.AddReport(L"Creating:", destination.data);
+    if (moved) report.AddReport(L"Creating:", destination.data);
   }
   const s32 cut = staging.Length();
   for (const DynamicString<wchar_t>* entry : staged.paths) {
     Path<wchar_t> placed(destination);
     placed.JoinPath(entry->data + cut);
     if (IsListed(kept, placed) || (!moved && EntryKind(placed.data) == entry_None)) continue;
-    processor.AddReport(L"Creating:", placed.data);
+    report.AddReport(L"Creating:", placed.data);
   }
   if (!moved) {
     SysIO::DelDirRecursive(staging.data, nullptr);
-    return Fail(processor, transfer, L"Cannot copy files into: ", destination);
+    return Fail(report, transfer, L"Cannot copy files into: ", destination);
   }
   return true;
 }
 
-bool InstallBatch::RemoveOld(InstallBatchProcessor& processor, const FileTransfer& transfer,
-                             const Path<wchar_t>& destination, SysIOInfoCallback& callback) {
+bool InstallBatch::RemoveOld(InstallReport& report, const FileTransfer& transfer, const Path<wchar_t>& destination,
+                             SysIOInfoCallback& callback) {
   // With the whole folder to go, what the removal by source left is the whole removal's to take.
   if (!SysIO::DelDirContentBySrc(transfer.source.data, destination.data, transfer.removeFolder, &callback) &&
       !transfer.removeFolder) {
     Path<wchar_t> left;
     if (!FirstLeftBySource(transfer.source, destination, transfer.removeFolder, left)) left = destination;
-    return Fail(processor, transfer, L"Cannot delete: ", left);
+    return Fail(report, transfer, L"Cannot delete: ", left);
   }
   if (transfer.removeFolder && EntryKind(destination.data) == entry_Folder &&
       !SysIO::DelDirRecursive(destination.data, &callback)) {
     Path<wchar_t> left;
     if (!FirstLeftIn(destination, left)) left = destination;
-    return Fail(processor, transfer, L"Cannot delete: ", left);
+    return Fail(report, transfer, L"Cannot delete: ", left);
   }
   return true;
 }
 
-bool InstallBatch::Fail(InstallBatchProcessor& processor, const FileTransfer& transfer, const wchar_t* message,
+s32 InstallBatch::QuickAllChoice(bool install, bool present) {
+  if (install) return choice_Install;
+  return present ? choice_Remove : choice_Keep;
+}
+
+s32 InstallBatch::QuickRowChoice(bool install, bool chosen) {
+  if (!chosen) return choice_Keep;
+  return install ? choice_Install : choice_Remove;
+}
+
+bool InstallBatch::Fail(InstallReport& report, const FileTransfer& transfer, const wchar_t* message,
                         const Path<wchar_t>& path) {
-  processor.AddError(message, path.data);
-  if (transfer.type == transfer_HostFiles) processor.closeHosts = true;
+  report.AddError(message, path.data);
+  if (transfer.type == transfer_HostFiles) report.SetCloseHosts();
   return false;
 }
 
@@ -389,7 +398,7 @@ void LwInstallBatch::RefreshFileConflict() {
     ReplacePathVariables(menu);
     DynamicString<char> text;
     if (SysIO::ReadTextUTF8FileToDACSTR(menu.data, text) != FileResult_Ok) return;
-    if (text.count > 1 && (std::strstr(text.data, "MENU_VORNA5_") || std::strstr(text.data, "Varo5 "))) {
+    if (LwMenuShowsPluginEntries(text)) {
       menuPresent = true;
       return;
     }
@@ -398,26 +407,36 @@ void LwInstallBatch::RefreshFileConflict() {
 
 e_InstallBatchFix LwInstallBatch::CheckAndFix(const FileTransfer& transfer) { return LwMenuCheckAndFix(*this, transfer); }
 
-bool LwInstallBatch::DoMenuInstall(InstallBatchProcessor& processor, const FileTransfer& transfer) {
-  return LwMenuInstall(*this, processor, transfer);
+bool LwInstallBatch::DoMenuInstall(InstallReport& report, const FileTransfer& transfer) {
+  return LwMenuInstall(*this, report, transfer);
 }
 
-bool LwInstallBatch::Install(InstallBatchProcessor& processor) {
+bool LwInstallBatch::Install(InstallReport& report) {
   // Every source is checked before the configuration files lose the plug-in's entries.
-  if (!CheckFolderSources(processor)) return false;
+  if (!CheckFolderSources(report)) return false;
   if (menuInstall.value == choice_Install)
     for (const FileTransfer* t : transfers)
-      if (t && t->type == transfer_LwMenu && !CheckSource(processor, t->source)) return false;
+      if (t && t->type == transfer_LwMenu && !CheckSource(report, t->source)) return false;
   for (const FileTransfer* t : transfers) {
     if (!t) continue;
-    if (t->type == transfer_LwExtensions && !DoExtensionsInstall(processor, *t)) return false;
-    if (t->type == transfer_LwMenu && !DoMenuInstall(processor, *t)) return false;
+    if (t->type == transfer_LwExtensions && !DoExtensionsInstall(report, *t)) return false;
+    if (t->type == transfer_LwMenu && !DoMenuInstall(report, *t)) return false;
   }
-  return InstallFolders(processor);
+  return InstallFolders(report);
 }
 
 bool LwInstallBatch::IsModifySomething() const {
   return filesInstall.value != choice_Keep || menuInstall.value != choice_Keep;
+}
+
+void LwInstallBatch::QuickChooseAll(bool install) {
+  menuInstall.value = QuickAllChoice(install, menuPresent);
+  filesInstall.value = QuickAllChoice(install, filesPresent);
+}
+
+void LwInstallBatch::QuickChooseRow(bool install, bool chosen) {
+  menuInstall.value = QuickRowChoice(install, chosen);
+  filesInstall.value = QuickRowChoice(install, chosen);
 }
 
 // ---- C4dInstallBatch, PresetsInstallBatch ----
@@ -428,8 +447,20 @@ C4dInstallBatch::~C4dInstallBatch() = default;
 
 bool C4dInstallBatch::IsModifySomething() const { return filesInstall.value != choice_Keep; }
 
+void C4dInstallBatch::QuickChooseAll(bool install) { filesInstall.value = QuickAllChoice(install, filesPresent); }
+
+void C4dInstallBatch::QuickChooseRow(bool install, bool chosen) {
+  filesInstall.value = QuickRowChoice(install, chosen);
+}
+
 PresetsInstallBatch::PresetsInstallBatch(const wchar_t* name) : InstallBatch(name) { filesInstall.value = choice_Install; }
 
 PresetsInstallBatch::~PresetsInstallBatch() = default;
 
 bool PresetsInstallBatch::IsModifySomething() const { return filesInstall.value != choice_Keep; }
+
+void PresetsInstallBatch::QuickChooseAll(bool install) { filesInstall.value = QuickAllChoice(install, filesPresent); }
+
+void PresetsInstallBatch::QuickChooseRow(bool install, bool /*chosen*/) {
+  filesInstall.value = install ? choice_Install : choice_Keep;
+}

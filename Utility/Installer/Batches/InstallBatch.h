@@ -9,7 +9,8 @@
 //   PresetsInstallBatch  the shared presets (installed by default)
 //
 // A batch owns its transfers (in the order added). It is used by one thread at a time:
-// discovery builds it, the main thread sets its choices, the processor thread installs it.
+// discovery builds it, the main thread sets its choices, the processor thread installs it,
+// telling what it does only through an InstallReport (InstallReport.h).
 // The LightWave menu operations (CheckAndFix of a transfer, DoMenuInstall) hand over to the
 // menu configuration rewrite (LWMenuConfig.h); DoExtensionsInstall is the extension rewrite
 // (LWExtConfig.h).
@@ -22,7 +23,7 @@
 #include "Utility/Installer/Batches/FileTransfer.h"
 #include "Utility/Installer/Batches/InstallChoiceCells.h"
 
-class InstallBatchProcessor;
+class InstallReport;
 class SysIOInfoCallback;
 
 enum e_InstallBatchFix : int {
@@ -58,9 +59,17 @@ public:
   // The check of one transfer before installing; nothing to fix here.
   virtual e_InstallBatchFix CheckAndFix(const FileTransfer& transfer);
   // Runs the folder transfers in order; false at the first failure (an error is added).
-  virtual bool Install(InstallBatchProcessor& processor);
+  virtual bool Install(InstallReport& report);
   virtual bool IsModifySomething() const = 0;
   virtual int Type() const { return -1; }
+  // The quick choice for every batch: with `install` choice_Install for each choice of the
+  // batch, else choice_Remove where the batch's files (or menu entries) are present and
+  // choice_Keep elsewhere. A batch of no kind keeps its choices.
+  virtual void QuickChooseAll(bool /*install*/) {}
+  // The quick choice for one row of the batch list, `chosen` when this batch is that row:
+  // choice_Install (or choice_Remove) for each choice of the chosen batch, choice_Keep for the
+  // others. A batch of no kind keeps its choices.
+  virtual void QuickChooseRow(bool /*install*/, bool /*chosen*/) {}
 
   // Appends the non-zero check result of every transfer, in order.
   void CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes);
@@ -70,7 +79,7 @@ public:
   // kept); only after the whole copy are the old files removed and the staged ones moved into
   // place, so a failure leaves the old files as they were. Report lines follow what was done:
   // "Deleting:" for each entry removed, then "Creating:" for each entry in place.
-  bool DoFileInstall(InstallBatchProcessor& processor, const FileTransfer& transfer);
+  bool DoFileInstall(InstallReport& report, const FileTransfer& transfer);
   // Replaces the first "%PATH%", then the first "%CONFIG_PATH%", dropping a trailing "/" of
   // the value.
   void ReplacePathVariables(Path<wchar_t>& path) const;
@@ -78,16 +87,19 @@ public:
 protected:
   // Before anything is removed: every folder that a transfer will copy from must exist and
   // be readable, else the error "Cannot read: " with that folder and false.
-  bool CheckFolderSources(InstallBatchProcessor& processor) const;
-  bool CheckSource(InstallBatchProcessor& processor, const Path<wchar_t>& folder) const;
+  bool CheckFolderSources(InstallReport& report) const;
+  bool CheckSource(InstallReport& report, const Path<wchar_t>& folder) const;
   // The folder transfers without the source check.
-  bool InstallFolders(InstallBatchProcessor& processor);
+  bool InstallFolders(InstallReport& report);
   // The removal step of a folder transfer; a failure is the error "Cannot delete: " with the
   // first entry that is still there.
-  bool RemoveOld(InstallBatchProcessor& processor, const FileTransfer& transfer, const Path<wchar_t>& destination,
+  bool RemoveOld(InstallReport& report, const FileTransfer& transfer, const Path<wchar_t>& destination,
                  SysIOInfoCallback& callback);
-  // Adds the error text and the path, sets closeHosts for a LightWave folder copy; false.
-  static bool Fail(InstallBatchProcessor& processor, const FileTransfer& transfer, const wchar_t* message,
+  // The quick choices of one files or menu choice, present or not.
+  static s32 QuickAllChoice(bool install, bool present);
+  static s32 QuickRowChoice(bool install, bool chosen);
+  // Adds the error text and the path, and SetCloseHosts for a LightWave folder copy; false.
+  static bool Fail(InstallReport& report, const FileTransfer& transfer, const wchar_t* message,
                    const Path<wchar_t>& path);
 };
 
@@ -105,14 +117,17 @@ public:
   // The menu file check and fix (LwMenuCheckAndFix).
   e_InstallBatchFix CheckAndFix(const FileTransfer& transfer) override;
   // The extension and menu files first, then the folder transfers.
-  bool Install(InstallBatchProcessor& processor) override;
+  bool Install(InstallReport& report) override;
   bool IsModifySomething() const override;
   int Type() const override { return batch_LightWave; }
+  // Files and menu choice alike.
+  void QuickChooseAll(bool install) override;
+  void QuickChooseRow(bool install, bool chosen) override;
 
   // Rewrites the menu file of a menu transfer under the menu choice (LwMenuInstall).
-  bool DoMenuInstall(InstallBatchProcessor& processor, const FileTransfer& transfer);
+  bool DoMenuInstall(InstallReport& report, const FileTransfer& transfer);
   // Rewrites the extension file of an extension transfer under the files choice.
-  bool DoExtensionsInstall(InstallBatchProcessor& processor, const FileTransfer& transfer);
+  bool DoExtensionsInstall(InstallReport& report, const FileTransfer& transfer);
 };
 
 class C4dInstallBatch : public InstallBatch {
@@ -122,6 +137,8 @@ public:
 
   bool IsModifySomething() const override;
   int Type() const override { return batch_Cinema4D; }
+  void QuickChooseAll(bool install) override;
+  void QuickChooseRow(bool install, bool chosen) override;
 };
 
 class PresetsInstallBatch : public InstallBatch {
@@ -132,4 +149,7 @@ public:
 
   bool IsModifySomething() const override;
   int Type() const override { return batch_Presets; }
+  void QuickChooseAll(bool install) override;
+  // Installed with every installation, whatever the row; removed only by the choice for all.
+  void QuickChooseRow(bool install, bool chosen) override;
 };

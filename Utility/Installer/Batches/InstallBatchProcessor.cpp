@@ -52,7 +52,3 @@ void InstallBatchProcessor::CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes) 
   for (InstallBatch* batch : batches)
     if (batch) batch->CheckAndFix(fixes);
 }
-
-void Install_SysIOInfoCallback::SetInfo(bool copy, const wchar_t* /*source*/, const wchar_t* destination) {
-  processor.AddReport(copy ? L"Creating:" : L"Deleting:", destination);
-}

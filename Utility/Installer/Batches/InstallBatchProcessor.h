@@ -1,10 +1,9 @@
 // InstallBatchProcessor: the installation thread and its report.
 //
 //   InstallBatchProcessor      runs every batch of a batch list in order (Main) and collects
-//                              report lines, warnings, errors and two flags; unstarted, it
-//                              also gathers the configuration check of every batch
-//   Install_SysIOInfoCallback  turns every file or folder that a copy creates or a deletion
-//                              removes into a "Creating:" or "Deleting:" report line
+//                              what the batches report (InstallReport.h): report lines,
+//                              warnings, errors and two flags; unstarted, it also gathers the
+//                              configuration check of every batch
 //
 // The processor refers to the batch list, which its owner keeps (it owns the batches). Only
 // the worker writes the lists and flags while it runs, without a lock; the owner reads them
@@ -17,8 +16,9 @@
 #include "k_Shared_Class/system/SysIO.h"
 #include "k_Shared_Class/system/Thread/BThread.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
+#include "Utility/Installer/Batches/InstallReport.h"
 
-class InstallBatchProcessor : public BThread {
+class InstallBatchProcessor : public BThread, public InstallReport {
 public:
   Container<InstallBatch>& batches;
   Container<DynamicString<wchar_t>> warnings;  // owned texts
@@ -35,22 +35,14 @@ public:
   // starts (-1); the batch under way (or the first one) is finished.
   int Main() override;
 
-  // A line made of the prefix and, when `path` is not null, one blank and the path.
-  void AddReport(const wchar_t* prefix, const wchar_t* path);
+  void AddReport(const wchar_t* prefix, const wchar_t* path) override;
   void AddErrorMessage(const DynamicString<wchar_t>& text);
   void AddWarningMessage(const DynamicString<wchar_t>& text);
-  // The message text followed by the path ("Cannot read: " + path).
-  void AddError(const wchar_t* message, const wchar_t* path);
-  void AddWarning(const wchar_t* message, const wchar_t* path);
+  void AddError(const wchar_t* message, const wchar_t* path) override;
+  void AddWarning(const wchar_t* message, const wchar_t* path) override;
+  void SetCloseHosts() override { closeHosts = true; }
+  void SetMenuManual() override { menuManual = true; }
 
   // The non-zero check results of every batch, in order; empty when nothing needs fixing.
   void CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes) const;
-};
-
-class Install_SysIOInfoCallback : public SysIOInfoCallback {
-public:
-  InstallBatchProcessor& processor;
-
-  explicit Install_SysIOInfoCallback(InstallBatchProcessor& processor) : processor(processor) {}
-  void SetInfo(bool copy, const wchar_t* source, const wchar_t* destination) override;
 };

@@ -4,7 +4,7 @@
 
 #include "k_Shared_Class/system/SysIO.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
-#include "Utility/Installer/Batches/InstallBatchProcessor.h"
+#include "Utility/Installer/Batches/InstallReport.h"
 
 namespace {
 constexpr const char* kPluginMarker = "vorna5.plugin";
@@ -57,7 +57,7 @@ void LwExtFillTemplate(DynamicString<char>& text, const Path<wchar_t>& pluginFol
   text.ReplaceAllStrings(DynamicString<char>("%VORNA_VERSION%"), DynamicString<char>("5.5"));
 }
 
-bool LwInstallBatch::DoExtensionsInstall(InstallBatchProcessor& processor, const FileTransfer& transfer) {
+bool LwInstallBatch::DoExtensionsInstall(InstallReport& report, const FileTransfer& transfer) {
   const s32 choice = filesInstall.value;
   if (choice != choice_Install && choice != choice_Remove) return true;
   Path<wchar_t> file(transfer.destination);
@@ -66,25 +66,25 @@ bool LwInstallBatch::DoExtensionsInstall(InstallBatchProcessor& processor, const
   // A file that cannot be read whole (a zero byte would cut it) is never rewritten.
   DynamicString<char> text;
   if (SysIO::ReadTextUTF8FileToDACSTR(file.data, text) != FileResult_Ok) {
-    processor.AddError(L"Cannot read: ", file.data);
-    processor.closeHosts = true;
+    report.AddError(L"Cannot read: ", file.data);
+    report.SetCloseHosts();
     return false;
   }
   LwExtRemovePluginBlocks(text);
   if (choice == choice_Install) {
     DynamicString<char> entries;
     if (SysIO::ReadTextUTF8FileToDACSTR(transfer.source.data, entries) != FileResult_Ok) {
-      processor.AddError(L"Cannot read: ", transfer.source.data);
+      report.AddError(L"Cannot read: ", transfer.source.data);
       return false;
     }
     LwExtFillTemplate(entries, transfer.auxPath);
     text.AddString(entries);
   }
-  processor.AddReport(L"Modifying:", file.data);
+  report.AddReport(L"Modifying:", file.data);
   // Written through a temporary file renamed over the old one: a failure keeps the old text.
   if (SysIO::WriteTextUTF8FileFromDACSTR(file.data, text) != FileResult_Ok) {
-    processor.AddError(L"Cannot write: ", file.data);
-    processor.closeHosts = true;
+    report.AddError(L"Cannot write: ", file.data);
+    report.SetCloseHosts();
     return false;
   }
   return true;

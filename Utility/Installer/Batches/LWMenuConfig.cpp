@@ -9,7 +9,7 @@
 #include "k_Shared_Class/system/SysIO.h"
 #include "Utility/Installer/Batches/FileTransfer.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
-#include "Utility/Installer/Batches/InstallBatchProcessor.h"
+#include "Utility/Installer/Batches/InstallReport.h"
 
 namespace {
 
@@ -92,11 +92,11 @@ bool TakenOutAgain(const DynamicString<char>& text, const DynamicString<char>& e
 }
 
 // Writes the rewritten menu file; a failed write leaves the old file and the menu to the user.
-void WriteMenu(InstallBatchProcessor& processor, const Path<wchar_t>& menu, const DynamicString<char>& text) {
-  processor.AddReport(L"Modifying:", menu.data);
+void WriteMenu(InstallReport& report, const Path<wchar_t>& menu, const DynamicString<char>& text) {
+  report.AddReport(L"Modifying:", menu.data);
   if (SysIO::WriteTextUTF8FileFromDACSTR(menu.data, text) != FileResult_Ok) {
-    processor.AddWarning(L"Cannot write: ", menu.data);
-    processor.menuManual = true;
+    report.AddWarning(L"Cannot write: ", menu.data);
+    report.SetMenuManual();
   }
 }
 
@@ -213,6 +213,15 @@ void LwMenuRemoveBranches(DynamicString<char>& text) {
   text.count = w + 1;
 }
 
+bool LwMenuShowsPluginEntries(const DynamicString<char>& text) {
+  if (text.count <= 1) return false;
+  if (std::strstr(text.data, kCommand)) return true;
+  const size_t n = std::strlen(kBranch);
+  for (const char* hit = std::strstr(text.data, kBranch); hit; hit = std::strstr(hit + 1, kBranch))
+    if (hit[n] == ' ') return true;
+  return false;
+}
+
 s32 LwMenuCountMarks(const DynamicString<char>& text) {
   s32 n = 0;
   for (s32 at = FindFrom(text, kMark, 0); at >= 0; at = FindFrom(text, kMark, at + 1)) ++n;
@@ -272,7 +281,7 @@ e_InstallBatchFix LwMenuCheckAndFix(LwInstallBatch& batch, const FileTransfer& t
   return fix_Impossible;
 }
 
-bool LwMenuInstall(LwInstallBatch& batch, InstallBatchProcessor& processor, const FileTransfer& transfer) {
+bool LwMenuInstall(LwInstallBatch& batch, InstallReport& report, const FileTransfer& transfer) {
   const s32 choice = batch.menuInstall.value;
   if (choice != choice_Install && choice != choice_Remove) return true;
   const Path<wchar_t> menu = Destination(batch, transfer);
@@ -280,8 +289,8 @@ bool LwMenuInstall(LwInstallBatch& batch, InstallBatchProcessor& processor, cons
   // A file holding a zero byte fails here too: rewriting it would cut it at that byte.
   const int code = SysIO::ReadTextUTF8FileToDACSTR(menu.data, text);
   if (code != FileResult_Ok) {
-    processor.AddError(ReadErrorPrefix(code), menu.data);
-    processor.closeHosts = true;
+    report.AddError(ReadErrorPrefix(code), menu.data);
+    report.SetCloseHosts();
     return false;
   }
   const s32 length = text.Length();
@@ -294,14 +303,14 @@ bool LwMenuInstall(LwInstallBatch& batch, InstallBatchProcessor& processor, cons
   if (marks != 1) {
     // Without a single mark nothing is inserted, but the old entries still go.
     if (choice != choice_Remove) {
-      processor.AddWarning(marks == 0 ? L"LW menu branches are missing: " : L"Unknow LW menu format: ", menu.data);
-      processor.menuManual = true;
+      report.AddWarning(marks == 0 ? L"LW menu branches are missing: " : L"Unknow LW menu format: ", menu.data);
+      report.SetMenuManual();
     }
     if (remains && (marks == 0 || choice == choice_Remove)) {
-      processor.AddWarning(L"Unknow LW menu format: ", menu.data);
-      processor.menuManual = true;
+      report.AddWarning(L"Unknow LW menu format: ", menu.data);
+      report.SetMenuManual();
     }
-    if (removed) WriteMenu(processor, menu, text);
+    if (removed) WriteMenu(report, menu, text);
     return true;
   }
   s32 at = LwMenuInsertPoint(text);
@@ -319,7 +328,7 @@ bool LwMenuInstall(LwInstallBatch& batch, InstallBatchProcessor& processor, cons
       if (!f) continue;
       DynamicString<char> branch;
       if (SysIO::ReadTextUTF8FileToDACSTR(f->path, branch) != FileResult_Ok) {
-        processor.AddError(L"Cannot read file: ", f->path);
+        report.AddError(L"Cannot read file: ", f->path);
         return false;
       }
       LwMenuPrepareBranch(branch);
@@ -345,15 +354,15 @@ bool LwMenuInstall(LwInstallBatch& batch, InstallBatchProcessor& processor, cons
           break;
         }
       }
-      processor.AddError(L"Invalid LW menu branch: ", culprit);
+      report.AddError(L"Invalid LW menu branch: ", culprit);
       return false;
     }
   }
 
   if (remains) {
-    processor.AddWarning(L"Unknow LW menu format: ", menu.data);
-    processor.menuManual = true;
+    report.AddWarning(L"Unknow LW menu format: ", menu.data);
+    report.SetMenuManual();
   }
-  WriteMenu(processor, menu, text);
+  WriteMenu(report, menu, text);
   return true;
 }

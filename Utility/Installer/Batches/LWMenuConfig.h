@@ -2,9 +2,10 @@
 // rewrite during it.
 //
 // Contents:
-//   LwMenuCheckAndFix       the configuration check of a menu transfer (fix codes)
-//   LwMenuInstall           the rewrite of the menu file of a menu transfer
-//   LwMenu...               the text steps both are made of, on the file as 8-bit UTF-8 text
+//   LwMenuCheckAndFix         the configuration check of a menu transfer (fix codes)
+//   LwMenuInstall             the rewrite of the menu file of a menu transfer
+//   LwMenuShowsPluginEntries  whether a menu file holds the plug-in (LwInstallBatch::menuPresent)
+//   LwMenu...                 the text steps both are made of, on the file as 8-bit UTF-8 text
 //
 // The file is a list of lines ended by LF, usually CR LF. A line break is found by its bytes
 // 0x00 to 0x1F (control bytes); bytes from 0x80 on are ordinary text. "MenuEntry 1 " opens a
@@ -17,7 +18,7 @@
 #include "Utility/Installer/Batches/InstallBatch.h"
 
 class FileTransfer;
-class InstallBatchProcessor;
+class InstallReport;
 class LwInstallBatch;
 
 // ---- the two operations of a menu transfer (type 3) ----
@@ -36,10 +37,12 @@ e_InstallBatchFix LwMenuCheckAndFix(LwInstallBatch& batch, const FileTransfer& t
 // by the removal. Without exactly one mark nothing is inserted (a warning and `menuManual`
 // when installing) and the file is written only when entries were removed; entries of the
 // plug-in that the removal leaves are a warning with `menuManual`; so is a failed write.
-bool LwMenuInstall(LwInstallBatch& batch, InstallBatchProcessor& processor, const FileTransfer& transfer);
+bool LwMenuInstall(LwInstallBatch& batch, InstallReport& report, const FileTransfer& transfer);
 
 // ---- text steps ----
 
+// Whether the text shows entries of the plug-in: "MENU_VORNA5_", or "Varo5" followed by a blank.
+bool LwMenuShowsPluginEntries(const DynamicString<char>& text);
 // Deletes every line holding "MENU_VORNA5_" and the sub-menus that become empty around it.
 // Both removals take one pass over the text.
 void LwMenuRemoveCommandLines(DynamicString<char>& text);

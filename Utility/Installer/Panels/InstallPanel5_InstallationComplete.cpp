@@ -93,7 +93,7 @@ void InstallPanel5_InstallationComplete::BuildSummary(UiBox& content, const wcha
       PanelLines(&content, L"LightWave menu branches needs to be installed manullay.", line, kPanelAlignLeft, false,
                  kPanelTextHighlight);
       PanelLines(&content, L"Watch how to install menu branches manually:", line, kPanelAlignLeft, false);
-      const wchar_t* address = Installer::s_tutorialVideoAddress ? Installer::s_tutorialVideoAddress : L"";
+      const wchar_t* address = Installer::TutorialVideoAddress();
       if (UiButton* video = PanelButton(&content, address, line))
         SetButtonAction(*video, Installer_Fnc(Installer::fnc_TutorialVideo), InstallerSL());
     }

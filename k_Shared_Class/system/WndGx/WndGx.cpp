@@ -26,10 +26,10 @@ constexpr u64 kTimeDeltaActKey = CellClassKey("UiBox_Process_TimeDelta_Act");
 // Hands the timer's frame time, as the registry's time-delta action (a FloatCell), to the
 // timer's links.
 void SendFrameTime(UiRoot& root) {
-  if (!Cell::IsInherited(kTimeDeltaActKey, FloatCell::kShortKey)) return;
   SMaster<Cell> action(Cell::CreateFromKey(kTimeDeltaActKey, FloatCell::kShortKey));
-  if (!action.Get()) return;
-  static_cast<FloatCell*>(action.Get())->value = root.timer.frameTime;
+  FloatCell* delta = CellCast<FloatCell>(action.Get());
+  if (!delta) return;
+  delta->value = root.timer.frameTime;
   root.DropHiddenTimerLinks();
   if (root.timer.links.count > 0) root.timer.ProcessAction(*action.Get());
 }
