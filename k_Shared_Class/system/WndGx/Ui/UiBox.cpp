@@ -39,8 +39,15 @@ FltBox2 MakeBox(float x0, float y0, float x1, float y1) {
   return b;
 }
 
+// A list that grows one child at a time grows by half its length, so that adding n children
+// copies the list a logarithmic number of times rather than n times.
+s32 GrowthStep(s32 count, s32 step) { return count / 2 > step ? count / 2 : step; }
+
 // The box whose children are being placed one after the other (by its layout or its move).
 UiBox* g_placing = nullptr;
+
+// The box whose RefreshSizeLimits is running.
+const UiBox* g_sizing = nullptr;
 
 struct Placing {
   UiBox* saved;
@@ -75,6 +82,8 @@ UiBox::UiBox(ec_LayHV layout, e_UiBoxSize size) {
 }
 
 UiBox::~UiBox() = default;
+
+const UiBox* UiBox::SizingBox() { return g_sizing; }
 
 float UiBox::Unit() { return ui_options.ObjDefer()->unit; }
 
@@ -149,7 +158,7 @@ void UiBox::DefaultTags() {
 }
 
 void UiBox::ConnectChild(HCell* child, int step) {
-  children.Move(child, step);
+  children.Move(child, GrowthStep(children.count, step));
   placedCount = -1;
   Dirty();
   DirtyBox();
@@ -159,7 +168,7 @@ void UiBox::ConnectChild(HCell* child, int step) {
 void UiBox::ConnectChild(HCell* child, int index, int step) {
   if (index < 0) index = 0;
   if (index > children.count) index = children.count;
-  children.Include(child, index, step);
+  children.Include(child, index, GrowthStep(children.count, step));
   placedCount = -1;
   Dirty();
   DirtyBox();
@@ -328,7 +337,10 @@ void UiBox::RefreshOutlineMesh() {
 void UiBox::RefreshSizeLimits() {
   const UiBox* p = AsBox(parent.Get());
   if (!p) return;
+  const UiBox* saved = g_sizing;
+  g_sizing = this;
   RefreshMinSize();
+  g_sizing = saved;
   const float h = p->ChildLayoutType() == 0 ? minSize.x : minSize.y;
   FltParamCell& l = Layout();
   Tag* layoutTag = TagP(kTagLayout);

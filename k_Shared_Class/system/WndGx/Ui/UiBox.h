@@ -154,6 +154,10 @@ public:
   static UiBox* AsBox(Cell* cell);
   static const UiBox* AsBox(const Cell* cell);
 
+  // The box whose size limits are being refreshed (its RefreshMinSize and those it calls run),
+  // or null outside of that.
+  static const UiBox* SizingBox();
+
   // The theme's unit and gap.
   static float Unit();
   static float GapSize();
