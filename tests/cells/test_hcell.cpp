@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "cell_test_classes.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/HCell.h"
@@ -55,6 +56,26 @@ TEST(ConnectAdd, RefusesDirectRelationsCyclesAndUnconnectableClasses) {
   t.grandchild->ConnectAdd(stray);  // an unrelated cell is accepted
   EXPECT_EQ(stray->parent.Get(), t.grandchild);
   delete notABox;
+}
+
+TEST(ConnectAdd, RefusesAChildFromTheMiddleOfALongList) {
+  HCell root;
+  std::vector<HCell*> added;
+  for (int i = 0; i < 1000; ++i) {
+    added.push_back(new HCell());
+    root.ConnectAdd(added.back());
+  }
+  ASSERT_EQ(root.children.count, 1000);
+  for (int i : {0, 499, 999}) {
+    root.ConnectAdd(added[i]);
+    added[i]->ConnectAdd(&root);
+    EXPECT_EQ(root.children.count, 1000) << i;
+    EXPECT_EQ(added[i]->children.count, 0) << i;
+  }
+  HCell other;
+  EXPECT_TRUE(other.IsUnconnected(added[10]));
+  EXPECT_FALSE(root.IsUnconnected(added[10]));
+  EXPECT_FALSE(added[10]->IsUnconnected(&root));
 }
 
 TEST(ConnectAdd, StopsAtTheDepthLimit) {

@@ -3,7 +3,9 @@
 // the bar's states and fades, event filtering and clipping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ScriptCell.h"
 #include "k_Shared_Class/system/WndGx/Draw/OpenGL_platf/GlDrawGx.h"
@@ -620,3 +622,96 @@ TEST_F(UiScrollTest, PartsOutliveTheView) {
 }
 
 }  // namespace
+
+// A list of `n` lines of 20 px (each a counting leaf), one of them holding a child of its own,
+// scrolled in the composite of the fixture; the lines run from y 180 downwards.
+class UiScrollListTest : public UiScrollTest {
+protected:
+  CountingBox* list = nullptr;
+  std::vector<CountingBox*> lines;
+  CountingBox* nested = nullptr;  // the child of line 3
+  UiScroll* farBar = nullptr;     // a bar after the lines, far below the window
+
+  void BuildList(int n) {
+    list = new CountingBox(ec_LayHV(1), e_UiBoxSize(e_UiBoxSize::Flexible));
+    for (int i = 0; i < n; ++i)
+      lines.push_back(AddChild(*list, new CountingBox(ec_LayHV(i == 3 ? 1 : -1), e_UiBoxSize(e_UiBoxSize::Line))));
+    nested = AddChild(*lines[3], new CountingBox(ec_LayHV(-1), e_UiBoxSize(e_UiBoxSize::Flexible)));
+    farBar = AddChild(*list, new UiScroll(true));
+    view = UiScrollView::CreateWithControls(e_UiBoxSize(e_UiBoxSize::Flexible), root.get(), list);
+    ASSERT_NE(view, nullptr);
+    root->SetBox(Rect(0, 0, 100, 200));
+    Layout();
+  }
+  // The outline meshes of the lines that one draw of the view hands to the drawer, in order.
+  std::vector<const CountingBox*> DrawnLines() {
+    view->Draw();
+    std::vector<const CountingBox*> drawn;
+    const GlDrawGx& d = static_cast<const GlDrawGx&>(*root->drawer);
+    for (const GlDrawGx::s_RenderMesh* e : d.renderList)
+      for (const CountingBox* line : lines)
+        if (e->mesh == line->outlineMesh.object) drawn.push_back(line);
+    root->drawer->ResetList();
+    return drawn;
+  }
+  // The lines whose boxes overlap the view's box, in order.
+  std::vector<const CountingBox*> LinesInView() {
+    std::vector<const CountingBox*> seen;
+    for (const CountingBox* line : lines)
+      if (line->Box().IsBoxOverlap(view->Box(), 0.0f)) seen.push_back(line);
+    return seen;
+  }
+};
+
+TEST_F(UiScrollListTest, ScrollingMovesEveryLineWithoutANewLayout) {
+  BuildList(200);
+  ExpectBox(lines[0]->Box(), 0, 160, 80, 180, "first line");
+  ExpectBox(lines[199]->Box(), 0, -3820, 80, -3800, "last line");
+  const int listLayouts = list->layouts;
+  std::vector<int> refreshes;
+  for (const CountingBox* line : lines) refreshes.push_back(line->refreshes);
+
+  view->ProcessScrollPos(3);  // 75 px: the content moves up
+  Layout();
+  EXPECT_EQ(list->layouts, listLayouts);  // moved, not laid out again
+  for (int i = 0; i < 200; ++i) {
+    const float top = 180 - 20.0f * i + 75;
+    ExpectBox(lines[i]->Box(), 0, top - 20, 80, top, "line");
+    EXPECT_FLOAT_EQ(lines[i]->Layout().value, 20) << i;
+  }
+  ExpectBox(nested->Box(), 0, 175, 80, 195, "child of line 3");
+  ExpectBox(farBar->Box(), 0, -3840 + 75, 80, -3820 + 75, "bar after the lines");
+  ExpectBox(farBar->ActiveBox(), 72, -3840 + 75, 80, -3820 + 75, "its active strip");
+  // The lines that were or are in the window are refreshed (new meshes); the others only moved.
+  EXPECT_GT(lines[0]->refreshes, refreshes[0]);
+  EXPECT_GT(lines[12]->refreshes, refreshes[12]);
+  EXPECT_EQ(lines[150]->refreshes, refreshes[150]);
+  EXPECT_FALSE(list->IsDirty());
+  EXPECT_FALSE(lines[150]->IsDirty());
+
+  // A change inside after a move is laid out as usual.
+  view->ProcessScrollPos(1);
+  lines[1]->Layout().IniFixed(40);
+  lines[1]->DirtyBox();
+  Layout();
+  EXPECT_GT(list->layouts, listLayouts);
+  ExpectBox(lines[2]->Box(), 0, 160 - 40 + 100 - 20, 80, 160 - 40 + 100, "below the taller line");
+  ExpectBox(lines[199]->Box(), 0, -3840 + 100, 80, -3820 + 100, "last line after it");
+}
+
+TEST_F(UiScrollListTest, DrawingHandsOverExactlyTheLinesInTheView) {
+  BuildList(300);
+  for (int steps : {0, 1, 7, 40, -3, 1000}) {
+    view->ProcessScrollPos(steps);
+    Layout();
+    const std::vector<const CountingBox*> want = LinesInView();
+    EXPECT_FALSE(want.empty()) << steps;
+    EXPECT_EQ(DrawnLines(), want) << "after " << steps << " steps";
+  }
+  // A line placed by someone else than the list's layout is still drawn where it is.
+  lines[250]->SetBox(Rect(0, 100, 80, 120));
+  Layout();
+  std::vector<const CountingBox*> drawn = DrawnLines();
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), lines[250]), drawn.end());
+  EXPECT_EQ(drawn, LinesInView());
+}

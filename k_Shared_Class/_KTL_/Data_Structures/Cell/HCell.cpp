@@ -105,11 +105,9 @@ int HCell::LegacyTagFindByVerNameKey(double /*version*/, const wchar_t* /*name*/
 
 bool HCell::IsUnconnected(const HCell* other) const {
   if (!other) return true;
-  for (const HCell* child : children)
-    if (child == other) return false;
-  for (const HCell* child : other->children)
-    if (child == this) return false;
-  return true;
+  // Every listed child got its parent link from ConnectAdd, so the links tell a direct
+  // relation without a walk over the child lists: adding n children stays linear.
+  return other->parent.Get() != this && parent.Get() != other;
 }
 
 HCell* HCell::ParentHCell() const {

@@ -39,6 +39,22 @@ FltBox2 MakeBox(float x0, float y0, float x1, float y1) {
   return b;
 }
 
+// A list that grows one child at a time grows by half its length, so that adding n children
+// copies the list a logarithmic number of times rather than n times.
+s32 GrowthStep(s32 count, s32 step) { return count / 2 > step ? count / 2 : step; }
+
+// The box whose children are being placed one after the other (by its layout or its move).
+UiBox* g_placing = nullptr;
+
+// The box whose RefreshSizeLimits is running.
+const UiBox* g_sizing = nullptr;
+
+struct Placing {
+  UiBox* saved;
+  explicit Placing(UiBox* box) : saved(g_placing) { g_placing = box; }
+  ~Placing() { g_placing = saved; }
+};
+
 bool InBox(const FltBox2& b, const Vec2<float>& p) {
   return b.minX <= p.x && p.x <= b.maxX && b.minY <= p.y && p.y <= b.maxY;
 }
@@ -66,6 +82,8 @@ UiBox::UiBox(ec_LayHV layout, e_UiBoxSize size) {
 }
 
 UiBox::~UiBox() = default;
+
+const UiBox* UiBox::SizingBox() { return g_sizing; }
 
 float UiBox::Unit() { return ui_options.ObjDefer()->unit; }
 
@@ -140,7 +158,8 @@ void UiBox::DefaultTags() {
 }
 
 void UiBox::ConnectChild(HCell* child, int step) {
-  children.Move(child, step);
+  children.Move(child, GrowthStep(children.count, step));
+  placedCount = -1;
   Dirty();
   DirtyBox();
   if (UiBox* box = AsBox(child)) box->DirtyBox();
@@ -149,7 +168,8 @@ void UiBox::ConnectChild(HCell* child, int step) {
 void UiBox::ConnectChild(HCell* child, int index, int step) {
   if (index < 0) index = 0;
   if (index > children.count) index = children.count;
-  children.Include(child, index, step);
+  children.Include(child, index, GrowthStep(children.count, step));
+  placedCount = -1;
   Dirty();
   DirtyBox();
   if (UiBox* box = AsBox(child)) box->DirtyBox();
@@ -171,8 +191,10 @@ UiRoot* UiBox::RootDefer() {
 }
 
 void UiBox::DirtyBox() {
-  for (UiBox* b = this; b; b = AsBox(b->parent.Get()))
+  for (UiBox* b = this; b; b = AsBox(b->parent.Get())) {
+    b->moveOnly = false;
     if (Tag* t = b->TagP(kTagBox)) t->Dirty();
+  }
 }
 
 bool UiBox::HasTitle() const {
@@ -228,12 +250,14 @@ void UiBox::SetFormat(const FltParamCell& p) {
 void UiBox::EnableBoxTitle() {
   if (HasTitle()) return;
   BoxTitle().SetString(FullKey());
+  moveOnly = false;
   TagP(kTagBox)->Dirty();
 }
 
 void UiBox::DisableBoxTitle() {
   if (!HasTitle()) return;
   BoxTitle().count = 0;
+  moveOnly = false;
   TagP(kTagBox)->Dirty();
 }
 
@@ -265,8 +289,13 @@ void UiBox::Refresh() {
   if (boxDirty || TagP(kTagBoxTitle)->IsDirty()) RefreshTitleMesh();
   if (boxDirty) {
     RefreshOutlineMesh();
-    if (AsBox(parent.Get())) RefreshSizeLimits();
-    RefreshLayout();
+    // A box that only moved keeps its size limits and its children's places (they moved with
+    // it in SetBox).
+    if (!moveOnly) {
+      if (AsBox(parent.Get())) RefreshSizeLimits();
+      RefreshLayout();
+    }
+    moveOnly = false;
   }
   HCell::Refresh();
 }
@@ -308,7 +337,10 @@ void UiBox::RefreshOutlineMesh() {
 void UiBox::RefreshSizeLimits() {
   const UiBox* p = AsBox(parent.Get());
   if (!p) return;
+  const UiBox* saved = g_sizing;
+  g_sizing = this;
   RefreshMinSize();
+  g_sizing = saved;
   const float h = p->ChildLayoutType() == 0 ? minSize.x : minSize.y;
   FltParamCell& l = Layout();
   Tag* layoutTag = TagP(kTagLayout);
@@ -369,13 +401,19 @@ void UiBox::RefreshLayout() {
   for (const HCell* c : children)
     if (c && c->ShortKey() == kSplitterKey && static_cast<const UiBox*>(c)->IsSplitterDragged()) frozen = true;
   const s32 layout = ChildLayoutType();
+  Placing placing(this);
+  bool ordered = true;  // every child a box with a size of at least 0
   if (layout == 1) {
     if (!frozen) RefreshParamCellInterval<UiBox, float>(*this, 0, n - 1, maxY - minY);
     float y = maxY;
     for (HCell* c : children) {
       UiBox* child = AsBox(c);
-      if (!child) continue;
+      if (!child) {
+        ordered = false;
+        continue;
+      }
       const float s = child->Layout().value;
+      if (!(s >= 0)) ordered = false;
       child->SetBox(MakeBox(minX, y - s, maxX, y));
       y -= s;
     }
@@ -384,22 +422,64 @@ void UiBox::RefreshLayout() {
     float x = minX;
     for (HCell* c : children) {
       UiBox* child = AsBox(c);
-      if (!child) continue;
+      if (!child) {
+        ordered = false;
+        continue;
+      }
       const float s = child->Layout().value;
+      if (!(s >= 0)) ordered = false;
       child->SetBox(MakeBox(x, minY, x + s, maxY));
       x += s;
     }
+  } else {
+    ordered = false;
   }
+  placedCount = ordered ? n : -1;
+  placedLayout = layout;
 }
 
 void UiBox::SetBox(const FltBox2& box) {
-  TagP(kTagBox)->Dirty();
+  // Placed by someone else than its parent's layout: the parent's order may be broken.
+  if (g_placing == nullptr || parent.Get() != g_placing)
+    if (UiBox* p = AsBox(parent.Get())) p->placedCount = -1;
   FltBox2& b = Box();
+  const float dx = box.minX - b.minX, dy = box.minY - b.minY;
+  // A clean box moved without a change of size: nothing inside it needs a new layout.
+  UiRoot* r = !dirty && b.valid && box.valid && (dx != 0 || dy != 0) && box.maxX - b.maxX == dx &&
+                      box.maxY - b.maxY == dy
+                  ? RootDefer()
+                  : nullptr;
+  TagP(kTagBox)->Dirty();
   b.minX = box.minX;
   b.minY = box.minY;
   b.maxX = box.maxX;
   b.maxY = box.maxY;
   b.valid = box.valid;
+  moveOnly = r != nullptr;
+  if (!r) return;
+  const FltBox2 window = r->Box();
+  Placing placing(this);
+  for (HCell* c : children)
+    if (UiBox* child = AsBox(c)) child->ShiftBox(dx, dy, window);
+}
+
+void UiBox::ShiftBox(float dx, float dy, const FltBox2& window) {
+  const FltBox2& b = Box();
+  FltBox2 moved = MakeBox(b.minX + dx, b.minY + dy, b.maxX + dx, b.maxY + dy);
+  moved.valid = b.valid;
+  if (dirty || !b.valid || b.IsBoxOverlap(window, 0.0f) || moved.IsBoxOverlap(window, 0.0f)) {
+    SetBox(moved);
+    return;
+  }
+  // Outside the window before and after: its meshes are empty and stay so.
+  FltBox2& m = Box();
+  m.minX = moved.minX;
+  m.minY = moved.minY;
+  m.maxX = moved.maxX;
+  m.maxY = moved.maxY;
+  Placing placing(this);
+  for (HCell* c : children)
+    if (UiBox* child = AsBox(c)) child->ShiftBox(dx, dy, window);
 }
 
 // ---- drawing and input ----
@@ -420,9 +500,32 @@ void UiBox::DrawChildren() {
   const FltBox2* clip = r && r->drawer && r->drawer->clipStack.count > 0
                             ? r->drawer->clipStack.items[r->drawer->clipStack.count - 1]
                             : nullptr;
-  for (HCell* c : children)
-    if (UiBox* child = AsBox(c))
-      if (!clip || !child->Box().valid || child->Box().IsBoxOverlap(*clip, 0.0f)) child->Draw();
+  const s32 n = children.count;
+  s32 first = 0;
+  const bool ordered = clip && placedCount == n && (placedLayout == 0 || placedLayout == 1);
+  if (ordered) {
+    // Children placed one after the other: bisect for the first that can reach the clip
+    // (top to bottom: the first whose bottom is not above the clip's top).
+    s32 lo = 0, hi = n;
+    while (lo < hi) {
+      const s32 mid = lo + (hi - lo) / 2;
+      const FltBox2& cb = static_cast<UiBox*>(children.items[mid])->Box();
+      const bool reaches = placedLayout == 1 ? cb.minY <= clip->maxY : cb.maxX >= clip->minX;
+      if (reaches)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    first = lo;
+  }
+  for (s32 i = first; i < n; ++i) {
+    UiBox* child = AsBox(children.items[i]);
+    if (!child) continue;
+    const FltBox2& cb = child->Box();
+    // The rest lie wholly past the clip.
+    if (ordered && (placedLayout == 1 ? cb.maxY < clip->minY : cb.minX > clip->maxX)) break;
+    if (!clip || !cb.valid || cb.IsBoxOverlap(*clip, 0.0f)) child->Draw();
+  }
 }
 
 bool UiBox::ProcessWndEvent(const WndEvent& e) { return UiBoxInput::ProcessWndEvent(*this, e); }

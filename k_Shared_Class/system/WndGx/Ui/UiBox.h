@@ -58,6 +58,14 @@ public:
   SObject<MeshGx> titleMesh;
   SObject<MeshGx> outlineMesh;
   Vec2<float> minSize;  // computed by RefreshMinSize
+  // Set by a SetBox that only moved a clean box: its children moved with it, so its next
+  // refresh rebuilds its meshes without solving the layout again. Cleared by DirtyBox.
+  bool moveOnly = false;
+  // The number of children the last layout placed one after the other along `placedLayout`
+  // (0 or 1), which lets drawing find the children inside a clip by bisection; -1 when they
+  // may be out of that order (a child added, or placed by someone else).
+  s32 placedCount = -1;
+  s32 placedLayout = -1;
 
   // Child layout 1 (top to bottom), size Flexible.
   UiBox();
@@ -97,6 +105,10 @@ public:
   // For a splitter child: whether it is being dragged, which freezes the parent's layout at
   // the sizes the children hold. Boxes are never dragged this way.
   virtual bool IsSplitterDragged() const { return false; }
+  // Moves the box and its subtree by (dx, dy) after its parent moved. A box that can be seen
+  // in `window` before or after (or has changes of its own) gets SetBox; the others only have
+  // their rectangles moved, as they show nothing.
+  virtual void ShiftBox(float dx, float dy, const FltBox2& window);
 
   // Sets the layout, the "Layout" parameter from `size`, "Visible" 1, minSize (0, 0) and makes
   // the two meshes.
@@ -141,6 +153,10 @@ public:
   // `cell` as a box when its class derives from UiBox; null otherwise.
   static UiBox* AsBox(Cell* cell);
   static const UiBox* AsBox(const Cell* cell);
+
+  // The box whose size limits are being refreshed (its RefreshMinSize and those it calls run),
+  // or null outside of that.
+  static const UiBox* SizingBox();
 
   // The theme's unit and gap.
   static float Unit();

@@ -145,6 +145,15 @@ float UiScroll::StripLength() const {
 
 void UiScroll::SetBox(const FltBox2& box) {
   UiBox::SetBox(box);
+  PlaceActiveBox(box);
+}
+
+void UiScroll::ShiftBox(float dx, float dy, const FltBox2& window) {
+  UiBox::ShiftBox(dx, dy, window);
+  PlaceActiveBox(Box());
+}
+
+void UiScroll::PlaceActiveBox(const FltBox2& box) {
   FltBox2& a = ActiveBox();
   a.minX = box.maxX - ui_options.ObjDefer()->scrollStripWidth;
   a.minY = box.minY;

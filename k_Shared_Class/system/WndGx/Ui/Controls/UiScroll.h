@@ -55,6 +55,8 @@ public:
   void DefaultTags() override;
   // The box, then "ActiveBox" as its right-hand strip.
   void SetBox(const FltBox2& box) override;
+  // The active strip moves with the box.
+  void ShiftBox(float dx, float dy, const FltBox2& window) override;
   // The thumb unless fully transparent, then the box.
   void Draw() override;
   // Hover, press and drag on the strip. False only without a valid box.
@@ -83,6 +85,8 @@ public:
   ExTag* ExTagAt(s32 index) const;
 
 private:
+  // "ActiveBox": the right-hand strip of `box`, scrollStripWidth wide.
+  void PlaceActiveBox(const FltBox2& box);
   // Length along the bar: box height when vertical, width otherwise.
   float StripLength() const;
   // A fade (or an immediate colour) for a new state; true when the state changed.

@@ -114,6 +114,10 @@ SSlave<Cell> UiScrollView::Processing(const Cell& action) {
 
 void UiScrollView::RefreshMinSize() {
   minSize = Vec2<float>(Unit(), Unit());
+  // The view's minimum is the same whatever the content: a box above that sizes itself need
+  // not walk the content, which is measured when the view itself is sized for its layout.
+  const UiBox* sizing = SizingBox();
+  if (sizing && sizing != this) return;
   for (HCell* c : children)
     if (UiBox* child = AsBox(c)) child->RefreshMinSize();
 }
