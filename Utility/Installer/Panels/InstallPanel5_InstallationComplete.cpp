@@ -63,6 +63,7 @@ void InstallPanel5_InstallationComplete::BuildReport(UiBox& content, const wchar
     delete list;
     return;
   }
+  list->children.ReAllocMem(processor.report.count);  // one allocation for all the lines
   for (s32 i = 0; i < processor.report.count; ++i)
     PanelLines(list, Chars(processor.report.items[i]), line, kPanelAlignLeft, false);
   // The view clamps the offset to its greatest one: the last lines show.

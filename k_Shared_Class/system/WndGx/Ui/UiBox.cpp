@@ -39,10 +39,6 @@ FltBox2 MakeBox(float x0, float y0, float x1, float y1) {
   return b;
 }
 
-// A list that grows one child at a time grows by half its length, so that adding n children
-// copies the list a logarithmic number of times rather than n times.
-s32 GrowthStep(s32 count, s32 step) { return count / 2 > step ? count / 2 : step; }
-
 // The box whose children are being placed one after the other (by its layout or its move).
 UiBox* g_placing = nullptr;
 
@@ -158,7 +154,7 @@ void UiBox::DefaultTags() {
 }
 
 void UiBox::ConnectChild(HCell* child, int step) {
-  children.Move(child, GrowthStep(children.count, step));
+  children.Move(child, step);
   placedCount = -1;
   Dirty();
   DirtyBox();
@@ -168,7 +164,7 @@ void UiBox::ConnectChild(HCell* child, int step) {
 void UiBox::ConnectChild(HCell* child, int index, int step) {
   if (index < 0) index = 0;
   if (index > children.count) index = children.count;
-  children.Include(child, index, GrowthStep(children.count, step));
+  children.Include(child, index, step);
   placedCount = -1;
   Dirty();
   DirtyBox();
