@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -51,4 +52,25 @@ inline const std::string& FuzzScratch() {
   g_log_path = fuzz_scratch::Wide(folder + "/vorna.log");
   g_log_fallback_folder = fuzz_scratch::Wide(folder);
   return folder;
+}
+
+// Whole files of a harness; any failure aborts (the harness's own set-up is broken).
+inline void FuzzWriteFile(const std::string& path, const void* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || (size != 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) std::abort();
+}
+
+inline void FuzzWriteFile(const std::string& path, const std::string& bytes) {
+  FuzzWriteFile(path, bytes.data(), bytes.size());
+}
+
+inline std::string FuzzReadFile(const std::string& path) {
+  std::string out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) std::abort();
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+  std::fclose(f);
+  return out;
 }

@@ -47,13 +47,6 @@ bool Setup() {
   return true;
 }
 
-void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  Check(f != nullptr);
-  Check(size == 0 || std::fwrite(data, 1, size, f) == size);
-  Check(std::fclose(f) == 0);
-}
-
 std::string Payload(const Cell& cell) {
   MemBlock block;
   MemBlockWriter writer(block);
@@ -71,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   if (size > (1u << 20)) return 0;
 
-  WriteBytes(g_exchange, data, size);
+  FuzzWriteFile(g_exchange, data, size);
   DragDropGate gate;
   SMaster<Cell> read;
   const bool ok = gate.ReadCell(read, Cell::kShortKey);
@@ -85,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(Payload(*again.Get()) == once);
   }
 
-  WriteBytes(g_document, data, size);
+  FuzzWriteFile(g_document, data, size);
   Utf32 path(g_document.c_str());
   HddGate document(Path<wchar_t>(path.text), "pw");
   Container<Chunk> chunks;

@@ -289,13 +289,6 @@ std::string Xml(const Decoder& d, int top) {
   return out + "</plist>\n";
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  Check(f != nullptr);
-  Check(bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
-  Check(std::fclose(f) == 0);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -324,7 +317,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Large trees that are taken cost a parse each: read them once only.
   if (fits && within && root.values > 4096) return 0;
 
-  WriteBytes(bundle + "/Contents/Info.plist", list);
+  FuzzWriteFile(bundle + "/Contents/Info.plist", list);
   BundlePlist opened;
   Check(opened.Open(bundle.c_str()) == (fits && within));
   BundleInfo info;

@@ -34,30 +34,12 @@ void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  Check(f != nullptr);
-  Check(bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
-  Check(std::fclose(f) == 0);
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::string out;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  Check(f != nullptr);
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  std::fclose(f);
-  return out;
-}
-
 // The host's folder in the scratch folder: the template and "config/Extensions 2018.0".
 const std::string& Root() {
   static const std::string root = [] {
     const std::string r = FuzzScratch() + "/lw_ext";
     std::filesystem::create_directories(r + "/config");
-    WriteBytes(r + "/LWEXT_new.CFG", kTemplate);
+    FuzzWriteFile(r + "/LWEXT_new.CFG", kTemplate);
     return r;
   }();
   return root;
@@ -105,17 +87,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The real rewrite of the file: removing, and installing over the same text.
   DynamicString<char> filled(kTemplate);
   LwExtFillTemplate(filled, Path<wchar_t>(kPluginFolder));
-  WriteBytes(ExtFile(), input);
+  FuzzWriteFile(ExtFile(), input);
   Rewrite(choice_Remove);
-  Check(ReadBytes(ExtFile()) == once);
-  WriteBytes(ExtFile(), input);
+  Check(FuzzReadFile(ExtFile()) == once);
+  FuzzWriteFile(ExtFile(), input);
   Rewrite(choice_Install);
-  Check(ReadBytes(ExtFile()) == once + Text(filled));
+  Check(FuzzReadFile(ExtFile()) == once + Text(filled));
 
   // Install then remove gives the text back when no plug-in entry was left in it.
   if (once.find("vorna5.plugin") != std::string::npos) return 0;
   Rewrite(choice_Remove);
-  Check(ReadBytes(ExtFile()) == once);
+  Check(FuzzReadFile(ExtFile()) == once);
   text.AddString(filled);
   LwExtRemovePluginBlocks(text);
   if (Text(text) != once) __builtin_trap();

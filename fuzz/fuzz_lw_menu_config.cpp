@@ -38,24 +38,6 @@ const char* const kBranches[] = {
 std::string g_menu;  // the menu file
 DynamicString<char> g_prepared[2];  // the branches as inserted
 
-void WriteBytes(const std::string& path, const char* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  Check(f != nullptr);
-  Check(size == 0 || std::fwrite(data, 1, size, f) == size);
-  Check(std::fclose(f) == 0);
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::string out;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  Check(f != nullptr);
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  std::fclose(f);
-  return out;
-}
-
 std::string Text(const DynamicString<char>& s) { return s.count > 1 ? std::string(s.data) : std::string(); }
 
 // The batch and menu transfer of "Modeler 2018.0" in the scratch folder.
@@ -69,7 +51,7 @@ struct MenuHost {
       std::filesystem::create_directories(root + "/config");
       std::filesystem::create_directories(root + "/branches");
       for (int i = 0; i < 2; ++i) {
-        WriteBytes(root + "/branches/" + std::to_string(i + 1) + "_vorna.cfg", kBranches[i], std::strlen(kBranches[i]));
+        FuzzWriteFile(root + "/branches/" + std::to_string(i + 1) + "_vorna.cfg", kBranches[i], std::strlen(kBranches[i]));
         g_prepared[i].SetString(kBranches[i]);
         LwMenuPrepareBranch(g_prepared[i]);
       }
@@ -89,13 +71,13 @@ void RunOperations(const std::string& input, const DynamicString<char>& cleaned)
   MenuHost host;
   const bool oneMark = LwMenuCountMarks(cleaned) == 1;
 
-  WriteBytes(g_menu, input.data(), input.size());
+  FuzzWriteFile(g_menu, input.data(), input.size());
   host.batch.menuInstall.value = choice_Install;
   const e_InstallBatchFix fix = LwMenuCheckAndFix(host.batch, host.transfer);
   DynamicString<char> original;
   original.SetString(input.data(), static_cast<int>(input.size()));
   Check(fix == (LwMenuCountMarks(original) == 1 ? fix_None : fix_Impossible));
-  Check(ReadBytes(g_menu) == input);
+  Check(FuzzReadFile(g_menu) == input);
 
   // The removal takes the plug-in's entries out whatever the marks; what it cannot take out is
   // a warning for the user, and so is a missing or doubled mark when installing.
@@ -108,14 +90,14 @@ void RunOperations(const std::string& input, const DynamicString<char>& cleaned)
     Check(LwMenuInstall(host.batch, processor, host.transfer));
     Check(processor.errors.count == 0);
     Check(processor.warnings.count == (remains ? 1 : 0) && processor.menuManual == remains);
-    Check(ReadBytes(g_menu) == kept);
+    Check(FuzzReadFile(g_menu) == kept);
   }
   {
-    WriteBytes(g_menu, input.data(), input.size());
+    FuzzWriteFile(g_menu, input.data(), input.size());
     InstallBatchProcessor processor(none);
     host.batch.menuInstall.value = choice_Install;
     const bool installed = LwMenuInstall(host.batch, processor, host.transfer);
-    const std::string after = ReadBytes(g_menu);
+    const std::string after = FuzzReadFile(g_menu);
     if (!oneMark) {
       const bool noMark = LwMenuCountMarks(cleaned) == 0;
       Check(installed && processor.errors.count == 0);
