@@ -6,7 +6,8 @@
 //
 // Run under an X server (scripts/bench_text.sh starts a private Xvfb); writes only into a
 // scratch folder of its own, which it removes. VORNA_BENCH_WHEEL_ONLY=1 measures only the
-// wheel steps, 200 of them (for a profiler).
+// wheel steps, 200 of them, and VORNA_BENCH_OPEN_ONLY=n only the report's opening, n + 1 times
+// (both for a profiler).
 #include <stdlib.h>
 
 #include <algorithm>
@@ -151,6 +152,27 @@ int main() {
     build = Time([&] { b.installer->Frame(); });
     b.Settle();
   });
+  if (const char* n = std::getenv("VORNA_BENCH_OPEN_ONLY")) {
+    // Hides and opens the report again, `n` times more (for a profiler).
+    std::vector<double> opens{open};
+    for (int i = 0; i < std::atoi(n); ++i) {
+      if (UiButton* hide = Find<UiButton>(b.installer->uiRoot.Get(), L"Hide report")) hide->PressButton(false);
+      b.installer->Frame();
+      b.Settle();
+      show = Find<UiButton>(b.installer->uiRoot.Get(), L"Show report");
+      if (!show) return 2;
+      opens.push_back(Time([&] {
+        show->PressButton(false);
+        b.installer->Frame();
+        b.Settle();
+      }));
+    }
+    std::printf("report opens, median of %zu: %.2f ms\n", opens.size(), Median(opens));
+    std::fflush(stdout);
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(scratch);
+    _exit(0);
+  }
   UiScrollView* view = Find<UiScrollView>(b.installer->uiRoot.Get());
   if (!view || !view->Content() || view->Content()->children.count != 20000) return 3;
   const double redrawReport = b.PlainRedraw();

@@ -93,6 +93,19 @@ TEST(IsInherited, WalksTheRegistryChainOfBaseKeys) {
   for (const Case& c : cases) EXPECT_EQ(Cell::IsInherited(c.key, c.b1, c.b2, c.b3, c.b4), c.expected) << c.what;
 }
 
+// Answers follow the registry as it is now: a class entered, or entered again with another
+// base, changes what was answered before.
+TEST(IsInherited, FollowsLaterRegistrations) {
+  const u64 late = CellClassKey("RegisteredLate");
+  EXPECT_FALSE(Cell::IsInherited(late, HCell::kShortKey));
+  ASSERT_TRUE(Cell::RegisterClass(late, nullptr, +[]() -> u64 { return HCell::kShortKey; }));
+  EXPECT_TRUE(Cell::IsInherited(late, HCell::kShortKey));
+  EXPECT_TRUE(Cell::IsInherited(late, Cell::kShortKey));
+  ASSERT_TRUE(Cell::RegisterClass(late, nullptr, +[]() -> u64 { return Tag::kShortKey; }));
+  EXPECT_FALSE(Cell::IsInherited(late, HCell::kShortKey));
+  EXPECT_TRUE(Cell::IsInherited(late, BTag::kShortKey));
+}
+
 // CellIsA and CellCast answer what IsInherited answers on the cell's class key; the cast is
 // the cell itself or null.
 TEST(CellCast, FollowsIsInheritedOnTheClassKey) {

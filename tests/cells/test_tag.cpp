@@ -246,6 +246,25 @@ TEST(DeclaredTags, AllocTagsBuildsMissingLevelsBaseFirst) {
   }
 }
 
+// A declared tag refers to its declaration's name; a tag that takes another name gets a copy of
+// its own and the declaration, and the other tags of the class, keep theirs.
+TEST(DeclaredTags, NamesAreSharedWithTheDeclarationUntilChanged) {
+  Base5 a, b;
+  EXPECT_EQ(a.tags.items[0]->name.data, Base5::kTags[0].name);
+  EXPECT_EQ(a.tags.items[4]->name.data, Base5::kTags[4].name);  // the external tag too
+  HCell owner;
+  Tag renamed(owner, new NumberCell(), L"Renamed");
+  static_cast<Tag*>(b.tags.items[0])->Copy(renamed);
+  EXPECT_STREQ(b.tags.items[0]->NameC(), L"Renamed");
+  EXPECT_STREQ(a.tags.items[0]->NameC(), L"Count");
+  EXPECT_STREQ(Base5::kTags[0].name, L"Count");
+  b.tags.items[1]->name.Add(L'2', 1);
+  b.tags.items[1]->name.data[4] = L'x';
+  EXPECT_STREQ(Base5::kTags[1].name, L"Plain");
+  EXPECT_EQ(b.FindTag(L"Count"), -1);
+  EXPECT_EQ(a.FindTag(L"Count"), 0);
+}
+
 TEST(DeclaredTags, DefaultTagsRunsFromTheLastTagToTheFirst) {
   Derived8 cell;
   for (s32 i : {0, 1, 2, 5, 6, 7, 12}) {

@@ -663,6 +663,17 @@ protected:
   }
 };
 
+// The bar needs more than the gap it asks for; that is known before the composite places its
+// parts, so the long content is laid out once, at its final width.
+TEST_F(UiScrollListTest, ContentIsLaidOutOnceAtItsFinalWidth) {
+  BuildList(200);
+  EXPECT_EQ(list->layouts, 1);
+  bar = static_cast<UiScroll*>(UiBox::AsBox(UiBox::AsBox(view->parent.Get())->parent.Get())->children.items[1]);
+  ExpectBox(bar->Box(), 80, 0, 100, 200, "bar");
+  ExpectBox(list->Box(), 0, -3840, 80, 180, "list");
+  EXPECT_EQ(lines[100]->refreshes, 1);
+}
+
 TEST_F(UiScrollListTest, ScrollingMovesEveryLineWithoutANewLayout) {
   BuildList(200);
   ExpectBox(lines[0]->Box(), 0, 160, 80, 180, "first line");

@@ -223,6 +223,14 @@ public:
     ReAllocMem(n);
     count = n;
   }
+  // Refers to the `n` elements at `p` without owning them (capacity 0). They must outlive the
+  // array and are never written through it: the first growth copies them.
+  void Borrow(const V* p, s32 n) {
+    Free();
+    if (!p || n <= 0) return;
+    data = const_cast<V*>(p);
+    count = n;
+  }
   // Grows the capacity to exactly `n` when it is smaller.
   void ReAllocMem(s32 n) {
     if (n <= 0 || n <= capacity) return;

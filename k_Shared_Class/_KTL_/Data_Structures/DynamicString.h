@@ -155,6 +155,10 @@ public:
 
   // ---- setting ----
 
+  // Refers to the zero-terminated `p` without copying it (capacity 0): `p` must outlive the
+  // string, which must not be written in place; setting or growing it makes a copy of its own.
+  void Borrow(const T* p) { Base::Borrow(p, p ? str_detail::Len(p) + 1 : 0); }
+
   // Null empties (count 0); otherwise copies the text and its terminator.
   void SetString(const T* p) {
     if (!p) {

@@ -1,5 +1,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/Cell.h"
 
+#include <atomic>
+
 CellTable Cell::s_cell_table;
 
 Cell* Cell::Create() { return new Cell(); }
@@ -28,19 +30,58 @@ Cell* Cell::Clone() const {
   return copy;
 }
 
+namespace {
+
+// Bumped by every registration: answers remembered before it may be stale.
+std::atomic<u32> g_registry_generation{1};
+
+// Recent answers of IsInherited, per thread, in a small direct-mapped table. An entry holds
+// for the registry generation and entry count it was computed with.
+struct InheritAnswer {
+  u64 key = 0;
+  u64 base = 0;
+  u32 generation = 0;
+  s32 entries = 0;
+  bool answer = false;
+};
+constexpr size_t kInheritSlots = 256;
+thread_local InheritAnswer t_inherit_answers[kInheritSlots];
+
+bool WalkBases(u64 key, u64 base) {
+  // A chain longer than the registry has entries can only be a loop in the base keys.
+  const s32 maxSteps = Cell::s_cell_table.entries + 1;
+  u64 current = key;
+  for (s32 step = 0; current != 0 && step <= maxSteps; ++step) {
+    if (current == base) return true;
+    const auto* entry = Cell::s_cell_table.FindP(HashKeySimple(current));
+    if (!entry || !entry->second.BaseShortKeyStat) break;
+    current = entry->second.BaseShortKeyStat();
+  }
+  return false;
+}
+
+bool IsInheritedFrom(u64 key, u64 base) {
+  if (key == base) return true;
+  InheritAnswer& a = t_inherit_answers[(key ^ (base * 0x9E3779B97F4A7C15ull)) >> 56];
+  const u32 generation = g_registry_generation.load(std::memory_order_relaxed);
+  const s32 entries = Cell::s_cell_table.entries;
+  if (a.key != key || a.base != base || a.generation != generation || a.entries != entries) {
+    a.answer = WalkBases(key, base);
+    a.key = key;
+    a.base = base;
+    a.generation = generation;
+    a.entries = entries;
+  }
+  return a.answer;
+}
+
+}  // namespace
+
 bool Cell::IsInherited(u64 key, u64 base1, u64 base2, u64 base3, u64 base4) {
   const u64 bases[4] = {base1, base2, base3, base4};
-  // A chain longer than the registry has entries can only be a loop in the base keys.
-  const s32 maxSteps = s_cell_table.entries + 1;
   for (u64 base : bases) {
     if (base == 0) break;
-    u64 current = key;
-    for (s32 step = 0; current != 0 && step <= maxSteps; ++step) {
-      if (current == base) return true;
-      const auto* entry = s_cell_table.FindP(HashKeySimple(current));
-      if (!entry || !entry->second.BaseShortKeyStat) break;
-      current = entry->second.BaseShortKeyStat();
-    }
+    if (IsInheritedFrom(key, base)) return true;
   }
   return false;
 }
@@ -56,6 +97,7 @@ bool Cell::RegisterClass(u64 key, Cell* (*create)(), u64 (*baseShortKeyStat)()) 
   // The hash table refuses insertions until it has slots; the registry gets the size the
   // application gives it when nobody sized it first.
   if (s_cell_table.table.count < 1) s_cell_table.ResizeAndRehash(64);
+  g_registry_generation.fetch_add(1, std::memory_order_relaxed);
   auto* entry = new Pair<HashKeySimple, s_CellDescriptor>{HashKeySimple(key), s_CellDescriptor{create, baseShortKeyStat}};
   if (s_cell_table.Move(entry, 1)) return true;
   delete entry;

@@ -71,7 +71,8 @@ class VirtualGate;
 // One entry of a declared tag list.
 struct s_TagDecl {
   const wchar_t* name = L"";
-  BTag* (*make)(HCell& owner, const wchar_t* name) = nullptr;  // the tag with its new value
+  // The tag with its new value; `name` is the declaration's own, which the tag may refer to.
+  BTag* (*make)(HCell& owner, const wchar_t* name) = nullptr;
   void (*ini)(Cell& value) = nullptr;  // the declared default value; null for none
   bool hierarchical = false;  // the value derives from HCell
   bool dirtSynapse = false;
@@ -257,12 +258,12 @@ private:
 template <class V>
 BTag* MakeDeclaredTag(HCell& owner, const wchar_t* name) {
   V* value = new V();
-  Tag* tag = new Tag(owner, value, name);
+  Tag* tag = new Tag(owner, value, StaticTagName{name});
   if constexpr (std::is_base_of_v<HCell, V>) value->ConnectTagParent(*tag);
   return tag;
 }
 
-inline BTag* MakeDeclaredExTag(HCell& owner, const wchar_t* name) { return new ExTag(owner, name); }
+inline BTag* MakeDeclaredExTag(HCell& owner, const wchar_t* name) { return new ExTag(owner, StaticTagName{name}); }
 
 // A value tag of class V; `ini` sets the declared default value (for example IniTagValue).
 template <class V>

@@ -12,6 +12,10 @@ Cell* BTag::Create() { return nullptr; }
 
 BTag::BTag(HCell& tagOwner, const DynamicString<wchar_t>& tagName) : owner(&tagOwner), name(tagName) {}
 
+BTag::BTag(HCell& tagOwner, const wchar_t* tagName) : owner(&tagOwner), name(tagName ? tagName : L"") {}
+
+BTag::BTag(HCell& tagOwner, StaticTagName tagName) : owner(&tagOwner) { name.Borrow(tagName.text ? tagName.text : L""); }
+
 BTag::~BTag() { DetachMaster(); }
 
 void BTag::DetachMaster() {
@@ -48,6 +52,12 @@ bool BTag::IsTagClass(u64 key) {
 Cell* Tag::Create() { return nullptr; }
 
 Tag::Tag(HCell& tagOwner, Cell* tagValue, const DynamicString<wchar_t>& tagName)
+    : BTag(tagOwner, tagName), value(tagValue ? tagValue : new Cell()) {}
+
+Tag::Tag(HCell& tagOwner, Cell* tagValue, const wchar_t* tagName)
+    : BTag(tagOwner, tagName), value(tagValue ? tagValue : new Cell()) {}
+
+Tag::Tag(HCell& tagOwner, Cell* tagValue, StaticTagName tagName)
     : BTag(tagOwner, tagName), value(tagValue ? tagValue : new Cell()) {}
 
 Tag::~Tag() { DetachMaster(); }
@@ -168,6 +178,10 @@ bool Tag::ImportTagData(MemBlockReader& reader, CellLinkList* links) {
 Cell* ExTag::Create() { return nullptr; }
 
 ExTag::ExTag(HCell& tagOwner, const DynamicString<wchar_t>& tagName) : BTag(tagOwner, tagName) {}
+
+ExTag::ExTag(HCell& tagOwner, const wchar_t* tagName) : BTag(tagOwner, tagName) {}
+
+ExTag::ExTag(HCell& tagOwner, StaticTagName tagName) : BTag(tagOwner, tagName) {}
 
 ExTag::~ExTag() { DetachMaster(); }
 

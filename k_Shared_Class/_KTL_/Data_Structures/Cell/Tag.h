@@ -25,6 +25,12 @@
 
 class HCell;
 
+// The name of a declared tag, which lives as long as the program: tags refer to it instead of
+// copying it.
+struct StaticTagName {
+  const wchar_t* text;
+};
+
 class BTag : public Cell {
   CELL_CLASS_KEYS(BTag, Cell)
 
@@ -35,6 +41,8 @@ public:
   SObject<Synapser> synapser;  // null until the first link
 
   BTag(HCell& owner, const DynamicString<wchar_t>& name);
+  BTag(HCell& owner, const wchar_t* name);
+  BTag(HCell& owner, StaticTagName name);
   BTag(const BTag&) = delete;
   BTag& operator=(const BTag&) = delete;
   ~BTag() override;
@@ -79,6 +87,8 @@ public:
 
   // Takes over `value` (a plain Cell when null).
   Tag(HCell& owner, Cell* value, const DynamicString<wchar_t>& name);
+  Tag(HCell& owner, Cell* value, const wchar_t* name);
+  Tag(HCell& owner, Cell* value, StaticTagName name);
   ~Tag() override;
 
   // Name, flags (keeping this tag's dirty bit), value and, when `other` has links, the links.
@@ -115,6 +125,8 @@ public:
   SSlave<Tag> target;  // the tag this one stands for; null until set
 
   ExTag(HCell& owner, const DynamicString<wchar_t>& name);
+  ExTag(HCell& owner, const wchar_t* name);
+  ExTag(HCell& owner, StaticTagName name);
   ~ExTag() override;
 
   // The name only.

@@ -69,12 +69,23 @@ Cell* UiBox::Create() { return new UiBox(); }
 
 UiBox::UiBox() {
   AllocTags();
+  FindBoxTags();
   Alloc(ec_LayHV(1), e_UiBoxSize(e_UiBoxSize::Flexible));
 }
 
 UiBox::UiBox(ec_LayHV layout, e_UiBoxSize size) {
   AllocTags();
+  FindBoxTags();
   Alloc(layout, size);
+}
+
+void UiBox::FindBoxTags() {
+  boxTag = TagP(kTagBox);
+  boxValue = TagValue<FltBox2>(kTagBox);
+  childLayoutValue = TagValue<ec_LayHV>(kTagChildLayoutType);
+  layoutValue = TagValue<FltParamCell>(kTagLayout);
+  titleValue = TagValue<StringCell>(kTagBoxTitle);
+  visibleValue = TagValue<ec_UiBoxVisibility>(kTagVisible);
 }
 
 UiBox::~UiBox() = default;
@@ -247,14 +258,14 @@ void UiBox::EnableBoxTitle() {
   if (HasTitle()) return;
   BoxTitle().SetString(FullKey());
   moveOnly = false;
-  TagP(kTagBox)->Dirty();
+  boxTag->Dirty();
 }
 
 void UiBox::DisableBoxTitle() {
   if (!HasTitle()) return;
   BoxTitle().count = 0;
   moveOnly = false;
-  TagP(kTagBox)->Dirty();
+  boxTag->Dirty();
 }
 
 bool UiBox::IsFlexible() const {
@@ -280,7 +291,6 @@ bool UiBox::IsFixedSize() const {
 
 void UiBox::Refresh() {
   if (!dirty) return;
-  Tag* boxTag = TagP(kTagBox);
   const bool boxDirty = boxTag->IsDirty();
   if (boxDirty || TagP(kTagBoxTitle)->IsDirty()) RefreshTitleMesh();
   if (boxDirty) {
@@ -337,23 +347,25 @@ void UiBox::RefreshSizeLimits() {
   g_sizing = this;
   RefreshMinSize();
   g_sizing = saved;
-  const float h = p->ChildLayoutType() == 0 ? minSize.x : minSize.y;
+  if (RaiseSizeLimits(p->ChildLayoutType())) DirtyBox();
+}
+
+bool UiBox::RaiseSizeLimits(s32 parentLayout) {
+  const float h = parentLayout == 0 ? minSize.x : minSize.y;
   FltParamCell& l = Layout();
-  Tag* layoutTag = TagP(kTagLayout);
   bool changed = false;
   if (l.mode == e_ParamCellMode::Fixed && h > l.value) {
-    layoutTag->Dirty();
     l.allowed.data[l.allowed.count - 1] = h;
     l.value = l.Clamp(h);
     l.defaultValue = l.Clamp(h);
     changed = true;
   }
   if (h > l.allowed.data[0]) {
-    layoutTag->Dirty();
     l.allowed.data[0] = h;
     changed = true;
   }
-  if (changed) DirtyBox();
+  if (changed) TagP(kTagLayout)->Dirty();
+  return changed;
 }
 
 void UiBox::RefreshMinSize() {
@@ -397,6 +409,11 @@ void UiBox::RefreshLayout() {
   for (const HCell* c : children)
     if (c && c->ShortKey() == kSplitterKey && static_cast<const UiBox*>(c)->IsSplitterDragged()) frozen = true;
   const s32 layout = ChildLayoutType();
+  // The children's minimums measured with this box are applied before they are placed, so
+  // that a child that needs more room than it asks for is not placed twice.
+  if (layout == 0 || layout == 1)
+    for (HCell* c : children)
+      if (UiBox* child = AsBox(c)) child->RaiseSizeLimits(layout);
   Placing placing(this);
   bool ordered = true;  // every child a box with a size of at least 0
   if (layout == 1) {
@@ -445,7 +462,7 @@ void UiBox::SetBox(const FltBox2& box) {
                       box.maxY - b.maxY == dy
                   ? RootDefer()
                   : nullptr;
-  TagP(kTagBox)->Dirty();
+  boxTag->Dirty();
   b.minX = box.minX;
   b.minY = box.minY;
   b.maxX = box.maxX;

@@ -141,11 +141,12 @@ public:
 
   // ---- tag access ----
   Tag* TagAt(s32 index) const { return TagP(index); }
-  FltBox2& Box() const { return static_cast<FltBox2&>(*TagP(kTagBox)->value); }
-  s32& ChildLayoutType() const { return static_cast<ec_LayHV&>(*TagP(kTagChildLayoutType)->value).value; }
-  FltParamCell& Layout() const { return static_cast<FltParamCell&>(*TagP(kTagLayout)->value); }
-  DynamicString<wchar_t>& BoxTitle() const { return static_cast<StringCell&>(*TagP(kTagBoxTitle)->value).value; }
-  s32& Visible() const { return static_cast<ec_UiBoxVisibility&>(*TagP(kTagVisible)->value).value; }
+  Tag* BoxTag() const { return boxTag; }
+  FltBox2& Box() const { return *boxValue; }
+  s32& ChildLayoutType() const { return childLayoutValue->value; }
+  FltParamCell& Layout() const { return *layoutValue; }
+  DynamicString<wchar_t>& BoxTitle() const { return titleValue->value; }
+  s32& Visible() const { return visibleValue->value; }
   // Lower and upper bound of "Layout".
   float LayoutLo() const;
   float LayoutHi() const;
@@ -163,12 +164,33 @@ public:
   static float GapSize();
 
 protected:
+  // A value of the box's own tags, which outlive every use of it.
+  template <class V>
+  V* TagValue(s32 index) const {
+    return static_cast<V*>(TagP(index)->value.object);
+  }
+
   // Title strip text into titleMesh (needs the root's text font).
   void RefreshTitleMesh();
   // Outline edges into outlineMesh (needs a root).
   void RefreshOutlineMesh();
   // Raises the "Layout" limits to the content minimum along the parent's direction.
   void RefreshSizeLimits();
+  // Raises the "Layout" limits to minSize along `parentLayout` (0 across, 1 down); whether
+  // they changed.
+  bool RaiseSizeLimits(s32 parentLayout);
+
+private:
+  // The tags every layout reads, found once: a box's tags are only ever appended, and each
+  // keeps its value cell for its whole life.
+  Tag* boxTag = nullptr;
+  FltBox2* boxValue = nullptr;
+  ec_LayHV* childLayoutValue = nullptr;
+  FltParamCell* layoutValue = nullptr;
+  StringCell* titleValue = nullptr;
+  ec_UiBoxVisibility* visibleValue = nullptr;
+
+  void FindBoxTags();
 };
 
 // The layout solver: sets the "Layout" values of the children from..to of `box` so that they

@@ -27,7 +27,7 @@ void UiRoot::Alloc() {
 
 void UiRoot::Refresh() {
   if (!dirty) return;
-  const bool boxDirty = TagP(kTagBox)->IsDirty();
+  const bool boxDirty = BoxTag()->IsDirty();
   for (int pass = 0; pass < kMaxRefreshPasses && dirty; ++pass) UiBox::Refresh();
   if (boxDirty && viewport) {
     const FltBox2& b = Box();

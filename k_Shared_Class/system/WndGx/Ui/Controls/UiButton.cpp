@@ -261,7 +261,7 @@ void UiButton::Refresh() {
   }
   UiRoot* r = RootDefer();
   const FltBox2& b = Box();
-  if (TagP(kTagBox)->IsDirty() || isDownDirty) {
+  if (BoxTag()->IsDirty() || isDownDirty) {
     if (r && backMesh) {
       const s_GxVert_PosCol v[6] = {
           {b.minX, b.minY, 0, colours.x}, {b.maxX, b.minY, 0, colours.x}, {b.maxX, b.maxY, 0, colours.x},

@@ -65,7 +65,7 @@ Vec2<u32> UiCombo::Colours() const {
 void UiCombo::Refresh() {
   if (!dirty) return;
   const Vec2<u32> colours = Colours();
-  const bool boxDirty = TagP(kTagBox)->IsDirty();
+  const bool boxDirty = BoxTag()->IsDirty();
   const bool stateDirty = TagP(kTagState)->IsDirty();
   UiRoot* r = RootDefer();
   const FltBox2& b = Box();

@@ -402,7 +402,7 @@ void UiEdit::Refresh() {
     }
     const FltBox2& box = Box();
     // A state change marks the box dirty, so the colours follow.
-    if (TagP(kTagBox)->IsDirty() || TagP(kTagSelStart)->IsDirty() || TagP(kTagSelEnd)->IsDirty()) {
+    if (BoxTag()->IsDirty() || TagP(kTagSelStart)->IsDirty() || TagP(kTagSelEnd)->IsDirty()) {
       s_GxVert_PosCol v[12];
       int n = 6;
       AddQuad(v, box.minX, box.minY, box.maxX, box.maxY, back);

@@ -123,7 +123,7 @@ SSlave<Cell> UiEnum::Processing(const Cell& action) {
 void UiEnum::RefreshMinSize() { minSize = Vec2<float>(static_cast<float>(labels.count) * Unit(), Unit()); }
 
 void UiEnum::Refresh() {
-  if (dirty && TagP(kTagBox)->IsDirty() && !IsBuiltFor(Box())) {
+  if (dirty && BoxTag()->IsDirty() && !IsBuiltFor(Box())) {
     builtBox = Box();
     RebuildButtons();
   }

@@ -98,7 +98,7 @@ void UiGrid::Refresh() {
     }
   if (!running) LinkTimer(false);
 
-  if (TagP(kTagBox)->IsDirty() && r && backMesh) {
+  if (BoxTag()->IsDirty() && r && backMesh) {
     const FltBox2& b = Box();
     const u32 c = ui_options.ObjDefer()->gridBack;
     const s_GxVert_PosCol v[6] = {

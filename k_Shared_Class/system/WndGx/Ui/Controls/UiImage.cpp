@@ -39,7 +39,7 @@ void UiImage::Alloc() {
 
 void UiImage::Refresh() {
   if (!dirty) return;
-  if (TagP(kTagBox)->IsDirty() && imageMesh && RootDefer()) {
+  if (BoxTag()->IsDirty() && imageMesh && RootDefer()) {
     const FltBox2& b = Box();
     const u32 white = 0xFFFFFFFF;
     const s_GxVert_PosColUV v[6] = {

@@ -17,7 +17,7 @@ void UiPanel::Alloc() { backMesh.Reset(MeshGx::MakeNew()); }
 void UiPanel::Refresh() {
   if (!dirty) return;
   UiRoot* r = RootDefer();
-  if (TagP(kTagBox)->IsDirty() && r && backMesh) {
+  if (BoxTag()->IsDirty() && r && backMesh) {
     const FltBox2& b = Box();
     const u32 c = ui_options.ObjDefer()->panelColour;
     const s_GxVert_PosCol v[6] = {

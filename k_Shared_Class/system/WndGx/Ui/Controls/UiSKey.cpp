@@ -79,7 +79,7 @@ void UiSKey::KeyText(u64 key, DynamicString<wchar_t>& out) {
 
 void UiSKey::Refresh() {
   if (!dirty) return;
-  if (TagP(kTagBox)->IsDirty() || TagP(kTagScript)->IsDirty()) {
+  if (BoxTag()->IsDirty() || TagP(kTagScript)->IsDirty()) {
     DynamicString<wchar_t> text;
     KeyText(CurrentKey(), text);
     UiRoot* r = RootDefer();

@@ -192,7 +192,7 @@ FltBox2 UiScroll::ThumbRect() const {
 void UiScroll::Refresh() {
   if (!dirty) return;
   UiRoot* r = RootDefer();
-  Tag* boxTag = TagP(kTagBox);
+  Tag* boxTag = BoxTag();
   if (!fader.IsIdle()) {
     fader.time += r ? r->timer.frameTime : 0.0f;
     if (fader.IsIdle()) LinkTimer(false);

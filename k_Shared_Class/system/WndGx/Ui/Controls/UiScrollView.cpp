@@ -186,8 +186,8 @@ UiScrollView* UiScrollView::CreateWithControls(e_UiBoxSize size, UiBox* parent, 
   }
   if (content) view->ConnectAdd(content);
   bar->SetPosY(*view->TagP(kTagViewOffsetY));
-  bar->SetView(*view->TagP(kTagBox));
-  if (content && content->ParentHCell() == view) bar->SetRange(*content->TagP(kTagBox));
+  bar->SetView(*view->BoxTag());
+  if (content && content->ParentHCell() == view) bar->SetRange(*content->BoxTag());
 
   UiScrollView_Button_Vis_Act hidden;
   hidden.value = 0;

@@ -59,7 +59,7 @@ void UiSplitter::Refresh() {
     fader.time += r->timer.frameTime;
     if (fader.IsIdle()) LinkTimer(false);
   }
-  if ((fading || TagP(kTagBox)->IsDirty()) && r && lineMesh) {
+  if ((fading || BoxTag()->IsDirty()) && r && lineMesh) {
     const FltBox2& b = Box();
     const u32 c = fader.GetColor();
     lineVertices.ReAlloc(0);

@@ -12,7 +12,9 @@
 namespace {
 
 // The "Type" tag starts at 0, not at the registry's -1.
-BTag* MakeTypeTag(HCell& owner, const wchar_t* name) { return new Tag(owner, new ec_UiTextType(0), name); }
+BTag* MakeTypeTag(HCell& owner, const wchar_t* name) {
+  return new Tag(owner, new ec_UiTextType(0), StaticTagName{name});
+}
 
 // Whole pixels of a float width, kept inside the int range.
 int TruncWidth(float w) {
@@ -50,6 +52,12 @@ int FitRun(const FontGx& font, DynamicString<wchar_t>& text, s32 from, s32 end, 
 
 void InsertAt(DynamicString<wchar_t>& text, s32 pos, wchar_t c) { text.Include(c, pos); }
 
+bool HasSoftBreaks(const DynamicString<wchar_t>& text) {
+  for (s32 i = 0; i < text.Length(); ++i)
+    if (text.data[i] == UiText::kBreakAtSpace || text.data[i] == UiText::kBreakInWord) return true;
+  return false;
+}
+
 }  // namespace
 
 const s_TagDecl UiText::kTags[] = {
@@ -67,22 +75,33 @@ Cell* UiText::Create() { return new UiText(); }
 
 UiText::UiText() {
   AllocTags();
+  FindTextTags();
   Alloc(L"", SSlave<Tag>(), ec_LRC(LRC_Left), ec_DUC(DUC_Centre), false);
 }
 
 UiText::UiText(const wchar_t* text, e_UiBoxSize size, ec_LRC alignX, ec_DUC alignY, bool isTitle)
     : UiBox(ec_LayHV(0), size) {
   AllocTags();
+  FindTextTags();
   Alloc(text, SSlave<Tag>(), alignX, alignY, isTitle);
 }
 
 UiText::UiText(SSlave<Tag> source, e_UiBoxSize size, ec_LRC alignX, ec_DUC alignY, bool isTitle)
     : UiBox(ec_LayHV(0), size) {
   AllocTags();
+  FindTextTags();
   Alloc(L"", source, alignX, alignY, isTitle);
 }
 
 UiText::~UiText() = default;
+
+void UiText::FindTextTags() {
+  textTag = TagP(kTagText);
+  textValue = TagValue<StringCell>(kTagText);
+  isTitleValue = TagValue<BoolCell>(kTagIsTitle);
+  wordWrapValue = TagValue<BoolCell>(kTagWordWrapEnabled);
+  visibleScriptValue = TagValue<ScriptCell>(kTagIsVisibleScript);
+}
 
 void UiText::AllocTags() {
   UiBox::AllocTags();
@@ -95,7 +114,6 @@ void UiText::DefaultTags() {
 }
 
 void UiText::Alloc(const wchar_t* text, SSlave<Tag> source, ec_LRC alignX, ec_DUC alignY, bool isTitle) {
-  Tag* textTag = TagP(kTagText);
   textTag->Dirty();
   Text().SetString(text ? text : L"");
   TextAlignX() = alignX.value;
@@ -228,9 +246,8 @@ void UiText::WrapText(const FontGx& font, DynamicString<wchar_t>& text, int widt
 
 void UiText::Refresh() {
   if (!dirty) return;
-  Tag* textTag = TagP(kTagText);
   const bool textDirty = textTag->IsDirty();
-  if (TagP(kTagBox)->IsDirty() || textDirty) {
+  if (BoxTag()->IsDirty() || textDirty) {
     if (textDirty) {
       Tag* src = SrcText().target.Get();
       if (const StringCell* s = src ? CellCast<StringCell>(src->value.object) : nullptr) TextCell() = *s;
@@ -283,13 +300,15 @@ void UiText::RefreshMinSize() {
   }
   const float boxW = box.maxX - box.minX;
   const int width = boxW == -1.0f ? INT_MAX : LessMargin(TruncWidth(boxW));
-  const bool textDirty = TagP(kTagText)->IsDirty();
+  const bool textDirty = textTag->IsDirty();
   // The same text measured at the same width with the same font: the same size.
   if (!textDirty && width == measuredWidth && font == measuredFont) return;
   int w = 0, h = 0;
   if (!textDirty && IsWrappedAt(width)) {
     // The text holds its breaks for this width already.
     font->GetTextExtent(Text().TextOrEmpty(), &w, &h, -1);
+  } else if (font->GetTextExtent(Text().TextOrEmpty(), &w, &h, -1); w <= width && !HasSoftBreaks(Text())) {
+    // Every line fits as it stands: wrapping would leave the text as it is.
   } else {
     DynamicString<wchar_t> copy(Text());
     RefreshTextWordWrap(copy, true, width);

@@ -102,13 +102,24 @@ public:
   u32 TypeColour() const;
 
   // ---- tag access ----
-  StringCell& TextCell() const { return static_cast<StringCell&>(*TagP(kTagText)->value); }
+  Tag* TextTag() const { return textTag; }
+  StringCell& TextCell() const { return *textValue; }
   DynamicString<wchar_t>& Text() const { return TextCell().value; }
   ExTag& SrcText() const { return static_cast<ExTag&>(*tags.items[kTagSrcText]); }
   s32& TextAlignX() const { return static_cast<ec_LRC&>(*TagP(kTagTextAlignX)->value).value; }
   s32& TextAlignY() const { return static_cast<ec_DUC&>(*TagP(kTagTextAlignY)->value).value; }
-  u8& IsTitle() const { return static_cast<BoolCell&>(*TagP(kTagIsTitle)->value).value; }
+  u8& IsTitle() const { return isTitleValue->value; }
   s32& Type() const { return static_cast<ec_UiTextType&>(*TagP(kTagType)->value).value; }
-  u8& WordWrapEnabled() const { return static_cast<BoolCell&>(*TagP(kTagWordWrapEnabled)->value).value; }
-  ScriptCell& IsVisibleScript() const { return static_cast<ScriptCell&>(*TagP(kTagIsVisibleScript)->value); }
+  u8& WordWrapEnabled() const { return wordWrapValue->value; }
+  ScriptCell& IsVisibleScript() const { return *visibleScriptValue; }
+
+private:
+  // The tags every layout reads, found once (see UiBox).
+  Tag* textTag = nullptr;
+  StringCell* textValue = nullptr;
+  BoolCell* isTitleValue = nullptr;
+  BoolCell* wordWrapValue = nullptr;
+  ScriptCell* visibleScriptValue = nullptr;
+
+  void FindTextTags();
 };
