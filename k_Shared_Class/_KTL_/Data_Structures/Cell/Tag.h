@@ -35,7 +35,9 @@ class BTag : public Cell {
   CELL_CLASS_KEYS(BTag, Cell)
 
 public:
-  SMaster<BTag> master{this};  // embedded: the tag masters itself
+  // Embedded: the tag masters itself. Its block is made when the tag is first watched (most
+  // tags never are); a tag is never handed to SMaster::TakeOver.
+  mutable SMaster<BTag> master;
   HCell* owner = nullptr;  // the cell whose `tags` hold this tag; not owned
   DynamicString<wchar_t> name;
   SObject<Synapser> synapser;  // null until the first link
@@ -51,10 +53,10 @@ public:
   // The owner's location with this tag's step (~index) last, the tag's class key and the
   // owner's checksum plus CalcTagCRC(); false with `key` 0 when the owner has none.
   bool CalculateCellLocation(CellLocation& out) const override;
-  SRef<Cell>* ThisSM() override { return &master; }
-  SRef<Cell>* ThisSL() override { return &master; }
-  const SRef<Cell>* ThisSMC() const override { return &master; }
-  const SRef<Cell>* ThisSLC() const override { return &master; }
+  SRef<Cell>* ThisSM() override { return &OwnMaster(); }
+  SRef<Cell>* ThisSL() override { return &OwnMaster(); }
+  const SRef<Cell>* ThisSMC() const override { return &OwnMaster(); }
+  const SRef<Cell>* ThisSLC() const override { return &OwnMaster(); }
 
   // ShortKey() + the FNV-1a-64 hash of the name, per character.
   virtual u64 CalcTagCRC() const;
@@ -74,6 +76,10 @@ public:
 protected:
   // Every shared reference reads null from here on.
   void DetachMaster();
+
+private:
+  // The embedded master, with its block.
+  SMaster<BTag>& OwnMaster() const;
 };
 
 class Tag : public BTag {

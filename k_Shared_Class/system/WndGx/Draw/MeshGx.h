@@ -15,7 +15,9 @@ class MeshGx {
 public:
   using SRefRootType = MeshGx;
 
-  SMaster<MeshGx> master{this};
+  // Embedded; its block is made when the mesh is first watched (most meshes never are). A
+  // mesh is never handed to SMaster::TakeOver.
+  mutable SMaster<MeshGx> master;
   MaterialGx* material = nullptr;
 
   MeshGx() = default;
@@ -23,10 +25,10 @@ public:
   MeshGx& operator=(const MeshGx&) = delete;
 
   virtual bool IsThisSM() const { return true; }
-  virtual const SMaster<MeshGx>* ThisSMC() const { return &master; }
-  virtual const SRef<MeshGx>* ThisSLC() const { return &master; }
-  virtual SMaster<MeshGx>* ThisSM() { return &master; }
-  virtual SRef<MeshGx>* ThisSL() { return &master; }
+  virtual const SMaster<MeshGx>* ThisSMC() const { return &OwnMaster(); }
+  virtual const SRef<MeshGx>* ThisSLC() const { return &OwnMaster(); }
+  virtual SMaster<MeshGx>* ThisSM() { return &OwnMaster(); }
+  virtual SRef<MeshGx>* ThisSL() { return &OwnMaster(); }
   virtual ~MeshGx() = default;
 
   // n vertices, three per triangle, drawn in order (any index buffer is dropped).
@@ -45,4 +47,14 @@ public:
   virtual bool HasEdges() const = 0;
 
   static MeshGx* MakeNew();
+
+private:
+  SMaster<MeshGx>& OwnMaster() const {
+    if (!master.block) {
+      master.block = new SRefCounter<MeshGx>();
+      master.block->refs = 1;
+      master.block->holder.object = const_cast<MeshGx*>(this);
+    }
+    return master;
+  }
 };
