@@ -36,7 +36,7 @@ public:
     if (this != &o) Reset(o.Release());
     return *this;
   }
-  virtual ~SObject() { delete object; }
+  ~SObject() { delete object; }
 
   // The object, made with its default constructor on first use.
   T* ObjDefer() {
