@@ -36,7 +36,7 @@ public:
     if (this != &o) Reset(o.Release());
     return *this;
   }
-  ~SObject() { delete object; }
+  virtual ~SObject() { delete object; }
 
   // The object, made with its default constructor on first use.
   T* ObjDefer() {
