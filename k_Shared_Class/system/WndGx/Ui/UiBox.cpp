@@ -377,12 +377,12 @@ void UiBox::RefreshMinSize() {
     minSize = Vec2<float>(Unit(), Unit());
     return;
   }
-  for (HCell* c : children)
-    if (UiBox* child = AsBox(c)) child->RefreshMinSize();
-  if (layout != 0 && layout != 1) return;
+  // Each child is measured and added up in one pass, while its cells are at hand.
   for (HCell* c : children) {
-    const UiBox* child = AsBox(c);
+    UiBox* child = AsBox(c);
     if (!child) continue;
+    child->RefreshMinSize();
+    if (layout != 0 && layout != 1) continue;
     const Vec2<float>& m = child->minSize;
     const float lo = child->LayoutLo();
     const bool shown = child->Visible() == ec_UiBoxVisibility::kVisible;

@@ -291,9 +291,8 @@ void UiText::RefreshMinSize() {
   // Nothing it depends on (text, font, box) has changed since the last time.
   if (!dirty) return;
   const FltBox2& box = Box();
-  RootDefer();  // cached for the font
-  const FontGx* font = MeasuringFont();
-  if (!box.valid || !WordWrapEnabled() || !font) {
+  const FontGx* font = box.valid && WordWrapEnabled() && RootDefer() ? MeasuringFont() : nullptr;
+  if (!font) {
     minSize = Vec2<float>(Unit(), Unit());
     measuredWidth = -1;
     return;
