@@ -18,7 +18,8 @@ mkdir -p "$home/Library/Preferences/Korvimo"
 HOME="$home" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$program" >"$home/out" 2>"$home/err" </dev/null &
 pid=$!
 window=""
-for _ in $(seq 1 100); do
+# Generous limits: a loaded machine (a parallel test run, a sanitizer build) starts slowly.
+for _ in $(seq 1 300); do
   window=$(xdotool search --name "VORNA installation" 2>/dev/null | head -1)
   [ -n "$window" ] && break
   sleep 0.1
@@ -27,11 +28,11 @@ if [ -z "$window" ]; then echo "the installer's window did not appear" >&2; exit
 sleep 0.3
 xdotool windowclose "$window"
 
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.05
 done
-if kill -0 "$pid" 2>/dev/null; then echo "still running 5 s after its window was destroyed" >&2; exit 1; fi
+if kill -0 "$pid" 2>/dev/null; then echo "still running 15 s after its window was destroyed" >&2; exit 1; fi
 wait "$pid"
 rc=$?
 pid=""
