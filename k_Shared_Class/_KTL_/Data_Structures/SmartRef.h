@@ -212,6 +212,17 @@ public:
   }
   ~SMaster() override { Drop(); }
 
+  // For the embedded master of a self-mastered `object` that makes its block only when the
+  // object is first watched: the block, with `refs` 1 holding `object`, made when missing.
+  SMaster& OwnBlockFor(T* object) {
+    if (!this->block) {
+      this->block = new SRefCounter<Root>();
+      this->block->refs = 1;
+      this->block->holder.object = object;
+    }
+    return *this;
+  }
+
   // An owning reference that deletes `object` when destroyed. For a self-mastered object the
   // block moves out of the object's embedded master (which is left empty), so that its
   // watchers read null after the deletion; other objects get a new block.

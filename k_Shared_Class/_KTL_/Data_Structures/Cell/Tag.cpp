@@ -18,14 +18,7 @@ BTag::BTag(HCell& tagOwner, StaticTagName tagName) : owner(&tagOwner) { name.Bor
 
 BTag::~BTag() { DetachMaster(); }
 
-SMaster<BTag>& BTag::OwnMaster() const {
-  if (!master.block) {
-    master.block = new SRefCounter<Cell>();
-    master.block->refs = 1;
-    master.block->holder.object = const_cast<BTag*>(this);
-  }
-  return master;
-}
+SMaster<BTag>& BTag::OwnMaster() const { return master.OwnBlockFor(const_cast<BTag*>(this)); }
 
 void BTag::DetachMaster() {
   if (master.block && master.block->holder.object == this) master.block->holder.object = nullptr;

@@ -49,12 +49,5 @@ public:
   static MeshGx* MakeNew();
 
 private:
-  SMaster<MeshGx>& OwnMaster() const {
-    if (!master.block) {
-      master.block = new SRefCounter<MeshGx>();
-      master.block->refs = 1;
-      master.block->holder.object = const_cast<MeshGx*>(this);
-    }
-    return master;
-  }
+  SMaster<MeshGx>& OwnMaster() const { return master.OwnBlockFor(const_cast<MeshGx*>(this)); }
 };
