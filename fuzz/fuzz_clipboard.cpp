@@ -10,16 +10,12 @@
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/StringCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
-#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
-#include "k_Shared_Class/system/ServicesClasses.h"
-#include "k_Shared_Class/system/WndGx/WindowClasses.h"
 #include "fuzz/FuzzScratch.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/system/Gates/HddGate.h"
 #include "k_Shared_Class/system/WndGx/ClipboardGate.h"
-#include "k_Shared_Class/system/WndGx/Ui/UiBox.h"
-#include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
 #include "k_Shared_Class/system/WndGx/WndGx.h"
+#include "tests/window/ui_test_support.h"
 
 namespace {
 
@@ -38,17 +34,7 @@ ClipboardGate* g_gate = nullptr;
 
 void Setup() {
   FuzzScratch();  // the log and its fallback
-  Cell::s_cell_table.ResizeAndRehash(64);
-  GCell::s_gcelltable.ResizeAndRehash(64);
-  RegisterCellClasses({&AddCellsClasses, &AddServicesClasses, &AddWindowClasses});
-  Cell::RegisterClass<WndGx>();
-  Cell::RegisterClass<WndGx_CreateNew_Msg>();
-  Cell::RegisterClass<UiBox>();
-  Cell::RegisterClass<UiRoot>();
-  Cell::RegisterClass<HddGate>();
-  Cell::RegisterClass<HddGateKey>();
-  Cell::RegisterClass<ClipboardGate>();
-  Cell::RegisterClass<ClipboardGateKey>();
+  RegisterWindowLayerCells();
   g_wnd = new MemoryClipboardWnd();  // owned by the table
   GCell* cell = new GCell(ClipboardGateKey());
   if (!cell->gate || cell->gate->ShortKey() != ClipboardGate::kShortKey) std::abort();

@@ -7,9 +7,6 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/StringCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/VectorCells.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
-#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
-#include "k_Shared_Class/system/ServicesClasses.h"
-#include "k_Shared_Class/system/WndGx/WindowClasses.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Checksums.h"
 #include "k_Shared_Class/system/Gates/HddGate.h"
 #include "k_Shared_Class/system/WndGx/ClipboardGate.h"
@@ -20,29 +17,13 @@
 
 namespace {
 
-void RegisterClipboardCells() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  Cell::s_cell_table.ResizeAndRehash(64);
-  GCell::s_gcelltable.ResizeAndRehash(64);
-  RegisterCellClasses({&AddCellsClasses, &AddServicesClasses, &AddWindowClasses});
-  Cell::RegisterClass<WndGx>();
-  Cell::RegisterClass<UiBox>();
-  Cell::RegisterClass<UiRoot>();
-  Cell::RegisterClass<HddGate>();
-  Cell::RegisterClass<HddGateKey>();
-  Cell::RegisterClass<ClipboardGate>();
-  Cell::RegisterClass<ClipboardGateKey>();
-}
-
 class ClipboardTest : public WindowTest<> {
 protected:
   ClipboardGate* gate = nullptr;  // the gate of the application's clipboard cell
 
   void SetUp() override {
     GlTest::SetUp();
-    RegisterClipboardCells();
+    RegisterWindowLayerCells();
     ASSERT_NO_FATAL_FAILURE(OpenWindow(L"clipboard", Vec2<int>(0, 0), Vec2<int>(200, 100)));
     GCell* cell = new GCell(ClipboardGateKey());  // owned by the table
     ASSERT_NE(cell->gate.object, nullptr);

@@ -13,6 +13,7 @@
 #include "k_Shared_Class/system/WndGx/Ui/UiBoxMessages.h"
 #include "tests/window/gl_test_context.h"
 #include "tests/window/ui_test_support.h"
+#include "tests/window/window_test.h"
 
 namespace {
 using T = e_WndEventType;
@@ -58,31 +59,20 @@ WndEvent Ev(s32 type, float x = 0, float y = 0) {
   return e;
 }
 
-class UiButtonTest : public GlTest {
+class UiButtonTest
+    : public UiRootFixture<UiButton, ScriptCell, U64Cell, BoolCell, IntCell, PingAct, AskFlag, Target, StringCell,
+                           FloatCell, UiBox_Process_TimeDelta_Act, DragDropGate, DragDropGateKey, GCell, ec_UiSymbol,
+                           fc_UiButtMode> {
 protected:
-  std::unique_ptr<UiRoot> root;
   Target target;
   UiButton* button = nullptr;
 
   void SetUp() override {
-    GlTest::SetUp();
+    UiRootFixture::SetUp();
     if (HasFatalFailure()) return;
-    RegisterUiTestClasses();
-    for (auto reg : {&Cell::RegisterClass<UiButton>, &Cell::RegisterClass<ScriptCell>, &Cell::RegisterClass<U64Cell>,
-                     &Cell::RegisterClass<BoolCell>, &Cell::RegisterClass<IntCell>, &Cell::RegisterClass<PingAct>,
-                     &Cell::RegisterClass<AskFlag>, &Cell::RegisterClass<Target>, &Cell::RegisterClass<StringCell>,
-                     &Cell::RegisterClass<FloatCell>, &Cell::RegisterClass<UiBox_Process_TimeDelta_Act>,
-                     &Cell::RegisterClass<DragDropGate>, &Cell::RegisterClass<DragDropGateKey>,
-                     &Cell::RegisterClass<GCell>, &Cell::RegisterClass<ec_UiSymbol>, &Cell::RegisterClass<fc_UiButtMode>})
-      reg();
-    root = std::make_unique<UiRoot>();
     button = AddChild(*root, new UiButton(L"OK", e_UiBoxSize::Line, fc_UiButtMode(0), ec_LRC(LRC_Centre),
                                           ec_DUC(DUC_Centre)));
     button->SetBox(Rect(10, 10, 30, 30));
-  }
-  void TearDown() override {
-    root.reset();
-    GlTest::TearDown();
   }
 
   // A script of one PingAct carrying n in tag `index`, linked to the target.

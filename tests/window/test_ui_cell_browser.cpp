@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
-#include "k_Shared_Class/system/ServicesClasses.h"
-#include "k_Shared_Class/system/WndGx/WindowClasses.h"
 #include "k_Shared_Class/Scene/Modules/Choice/Derived/GObj/Modules/DistCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/IdxCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ScalarCells.h"
@@ -34,6 +31,7 @@
 #include "k_Shared_Class/system/WndGx/WndGx.h"
 #include "tests/window/gl_test_context.h"
 #include "tests/window/ui_test_support.h"
+#include "tests/window/window_test.h"
 
 namespace {
 
@@ -109,9 +107,7 @@ void RegisterBrowserCells() {
   static bool done = false;
   if (done) return;
   done = true;
-  Cell::s_cell_table.ResizeAndRehash(64);
-  GCell::s_gcelltable.ResizeAndRehash(64);
-  RegisterCellClasses({&AddCellsClasses, &AddServicesClasses, &AddWindowClasses});
+  RegisterWindowLayerCells();
   RegisterUiTestClasses();
   Cell::RegisterClass<UiMasterCell>();
   Cell::RegisterClass<UiSKey>();
@@ -166,15 +162,12 @@ bool FoldedLess(const std::wstring& a, const std::wstring& b) {
   }
 }
 
-class CellBrowserTest : public GlTest {
+class CellBrowserTest : public UiRootFixture<> {
 protected:
-  std::unique_ptr<UiRoot> root;
-
+  void RegisterClasses() override { RegisterBrowserCells(); }
   void SetUp() override {
-    GlTest::SetUp();
+    UiRootFixture::SetUp();
     if (HasFatalFailure()) return;
-    RegisterBrowserCells();
-    root = std::make_unique<UiRoot>();
     root->SetBox(Rect(0, 0, 800, 600));
   }
   void TearDown() override {
@@ -190,7 +183,7 @@ protected:
     return static_cast<DragDropGate*>(GCell::s_gcelltable.FindMP(DragDropGateKey())->second.object->gate.object);
   }
   s32 Drawn(const MeshGx* mesh) {
-    const auto& list = static_cast<GlDrawGx&>(*root->drawer).renderList;
+    const auto& list = Drawer().renderList;
     s32 n = 0;
     for (s32 i = 0; i < list.count; ++i) n += list.items[i]->mesh == mesh;
     return n;

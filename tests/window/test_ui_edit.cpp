@@ -7,9 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
-#include "k_Shared_Class/system/ServicesClasses.h"
-#include "k_Shared_Class/system/WndGx/WindowClasses.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ScalarCells.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/StringCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
@@ -61,9 +58,7 @@ void RegisterEditCells() {
   static bool done = false;
   if (done) return;
   done = true;
-  Cell::s_cell_table.ResizeAndRehash(64);
-  GCell::s_gcelltable.ResizeAndRehash(64);
-  RegisterCellClasses({&AddCellsClasses, &AddServicesClasses, &AddWindowClasses});
+  RegisterWindowLayerCells();
   RegisterUiTestClasses();
   Cell::RegisterClass<WndGx>();
   Cell::RegisterClass<ClipboardGate>();

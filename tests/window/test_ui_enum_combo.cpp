@@ -14,6 +14,7 @@
 #include "k_Shared_Class/system/WndGx/Ui/UiBoxMessages.h"
 #include "tests/window/gl_test_context.h"
 #include "tests/window/ui_test_support.h"
+#include "tests/window/window_test.h"
 
 namespace {
 using T = e_WndEventType;
@@ -85,24 +86,18 @@ std::vector<u8> Bytes(const MemBlock& block) {
 
 UiButton* ButtonAt(const UiEnum& e, s32 i) { return static_cast<UiButton*>(e.children.items[i]); }
 
-class UiEnumTest : public GlTest {
+class UiEnumTest : public UiRootFixture<> {
 protected:
-  std::unique_ptr<UiRoot> root;
   Holder holder;
   UiEnum* control = nullptr;
 
+  void RegisterClasses() override { RegisterAll(); }
   void SetUp() override {
-    GlTest::SetUp();
+    UiRootFixture::SetUp();
     if (HasFatalFailure()) return;
-    RegisterAll();
-    root = std::make_unique<UiRoot>();
     control = AddChild(*root, new UiEnum(e_UiBoxSize(e_UiBoxSize::Line), *holder.TagP(0), 0, L"One", L"",
                                          L"Three", static_cast<const wchar_t*>(nullptr)));
     root->SetBox(Rect(0, 0, 90, 100));
-  }
-  void TearDown() override {
-    root.reset();
-    GlTest::TearDown();
   }
   void Frame() { RefreshUntilClean(*root); }
   std::vector<bool> Down() const {
@@ -386,24 +381,18 @@ TEST(UiEnumActs, PayloadAndProcessing) {
 
 // ---- combo ----
 
-class UiComboTest : public GlTest {
+class UiComboTest : public UiRootFixture<> {
 protected:
-  std::unique_ptr<UiRoot> root;
   UiCombo* combo = nullptr;
   static constexpr int kSide = 64;
 
+  void RegisterClasses() override { RegisterAll(); }
   void SetUp() override {
-    GlTest::SetUp();
+    UiRootFixture::SetUp();
     if (HasFatalFailure()) return;
-    RegisterAll();
-    root = std::make_unique<UiRoot>();
     combo = AddChild(*root, new UiCombo(L"Pick", e_UiBoxSize(e_UiBoxSize::Flexible), ec_LRC(LRC_Left),
                                         ec_DUC(DUC_Centre)));
     root->SetBox(Rect(0, 0, kSide, kSide));
-  }
-  void TearDown() override {
-    root.reset();
-    GlTest::TearDown();
   }
   // The root drawn into a render target; the pixel at (x, y).
   unsigned DrawnPixel(int x, int y) {

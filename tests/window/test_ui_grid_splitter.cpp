@@ -13,6 +13,7 @@
 #include "k_Shared_Class/system/WndGx/Ui/UiOptions.h"
 #include "tests/window/gl_test_context.h"
 #include "tests/window/ui_test_support.h"
+#include "tests/window/window_test.h"
 
 namespace {
 using T = e_WndEventType;
@@ -32,39 +33,14 @@ void ExpectBox(const UiBox& b, float x0, float y0, float x1, float y1) {
   EXPECT_FLOAT_EQ(b.Box().maxY, y1);
 }
 
-class UiGridSplitterTest : public GlTest {
+class UiGridSplitterTest
+    : public UiRootFixture<UiSplitter, UiGrid, Vec2FCell, FloatCell, UiBox_Process_TimeDelta_Act> {
 protected:
-  std::unique_ptr<UiRoot> root;
-
-  void SetUp() override {
-    GlTest::SetUp();
-    if (HasFatalFailure()) return;
-    RegisterUiTestClasses();
-    Cell::RegisterClass<UiSplitter>();
-    Cell::RegisterClass<UiGrid>();
-    Cell::RegisterClass<Vec2FCell>();
-    Cell::RegisterClass<FloatCell>();
-    Cell::RegisterClass<UiBox_Process_TimeDelta_Act>();
-    root = std::make_unique<UiRoot>();
-  }
-  void TearDown() override {
-    root.reset();
-    GlTest::TearDown();
-  }
   bool OnTimer(Cell& c) { return root->timer.Find(SSlave<Cell>(&c)); }
   // One frame of `seconds` through the root's timer, then the refresh.
   void Frame(float seconds) {
-    root->timer.frameTime = seconds;
-    UiBox_Process_TimeDelta_Act act;
-    act.value = seconds;
-    root->timer.ProcessAction(act);
+    Tick(seconds);
     RefreshUntilClean(*root);
-  }
-  int DrawPosition(const MeshGx* mesh) {
-    const auto& list = static_cast<GlDrawGx&>(*root->drawer).renderList;
-    for (s32 i = 0; i < list.count; ++i)
-      if (list.items[i]->mesh == mesh) return i;
-    return -1;
   }
 };
 

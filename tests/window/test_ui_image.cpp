@@ -11,38 +11,20 @@
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiImage.h"
 #include "tests/window/gl_test_context.h"
 #include "tests/window/ui_test_support.h"
+#include "tests/window/window_test.h"
 
 namespace {
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
-class UiImageTest : public GlTest {
+class UiImageTest : public UiRootFixture<UiImage> {
 protected:
-  std::unique_ptr<UiRoot> root;
-
-  void SetUp() override {
-    GlTest::SetUp();
-    if (HasFatalFailure()) return;
-    RegisterUiTestClasses();
-    Cell::RegisterClass<UiImage>();
-    root = std::make_unique<UiRoot>();
-  }
-  void TearDown() override {
-    root.reset();
-    GlTest::TearDown();
-  }
-
   // A 2 x 2 picture: top row red, bottom row blue (rows of a PNG run downward).
   std::wstring WriteRedOverBlue() {
     const unsigned char rgba[] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
     const std::string path = File("banner.png");
     EXPECT_EQ(lodepng_encode32_file(path.c_str(), rgba, 2, 2), 0u);
     return Wide(path);
-  }
-  bool InDrawList(const MeshGx* mesh) {
-    for (const GlDrawGx::s_RenderMesh* e : static_cast<GlDrawGx&>(*root->drawer).renderList)
-      if (e->mesh == mesh) return true;
-    return false;
   }
 };
 

@@ -11,35 +11,12 @@
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiSlaveCell.h"
 #include "tests/window/gl_test_context.h"
 #include "tests/window/ui_test_support.h"
+#include "tests/window/window_test.h"
 
 namespace {
 
-class UiPanelTest : public GlTest {
-protected:
-  std::unique_ptr<UiRoot> root;
-
-  void SetUp() override {
-    GlTest::SetUp();
-    if (HasFatalFailure()) return;
-    RegisterUiTestClasses();
-    Cell::RegisterClass<UiPanel>();
-    Cell::RegisterClass<UiSlaveCell>();
-    for (auto reg : {&Cell::RegisterClass<FltBox2>, &Cell::RegisterClass<ec_LayHV>, &Cell::RegisterClass<FltParamCell>,
-                     &Cell::RegisterClass<StringCell>, &Cell::RegisterClass<ec_UiBoxVisibility>})
-      reg();
-    root = std::make_unique<UiRoot>();
-  }
-  void TearDown() override {
-    root.reset();
-    GlTest::TearDown();
-  }
-  int DrawPosition(const MeshGx* mesh) {
-    const auto& list = static_cast<GlDrawGx&>(*root->drawer).renderList;
-    for (s32 i = 0; i < list.count; ++i)
-      if (list.items[i]->mesh == mesh) return i;
-    return -1;
-  }
-};
+class UiPanelTest
+    : public UiRootFixture<UiPanel, UiSlaveCell, FltBox2, ec_LayHV, FltParamCell, StringCell, ec_UiBoxVisibility> {};
 
 TEST_F(UiPanelTest, PanelConstruction) {
   std::unique_ptr<Cell> made(Cell::CreateFromKey(UiPanel::kShortKey));

@@ -10,6 +10,7 @@
 #include "k_Shared_Class/system/WndGx/WndGx.h"
 #include "tests/window/gl_test_context.h"
 #include "tests/window/ui_test_support.h"
+#include "tests/window/window_test.h"
 
 namespace {
 
@@ -34,23 +35,7 @@ public:
 };
 Cell* CursorWindow::Create() { return nullptr; }
 
-class UiRootTest : public GlTest {
-protected:
-  std::unique_ptr<UiRoot> root;
-
-  void SetUp() override {
-    GlTest::SetUp();
-    if (HasFatalFailure()) return;
-    RegisterUiTestClasses();
-    Cell::RegisterClass<WndGx>();
-    Cell::RegisterClass<CursorWindow>();
-    root = std::make_unique<UiRoot>();
-  }
-  void TearDown() override {
-    root.reset();
-    GlTest::TearDown();
-  }
-};
+class UiRootTest : public UiRootFixture<WndGx, CursorWindow> {};
 
 TEST_F(UiRootTest, MakesTheSharedResources) {
   ASSERT_TRUE(root->whiteTexture && root->whiteMaterial);

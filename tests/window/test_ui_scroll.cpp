@@ -15,6 +15,7 @@
 #include "k_Shared_Class/system/WndGx/Ui/UiBoxMessages.h"
 #include "tests/window/gl_test_context.h"
 #include "tests/window/ui_test_support.h"
+#include "tests/window/window_test.h"
 
 namespace {
 using T = e_WndEventType;
@@ -40,33 +41,16 @@ void ExpectBox(const FltBox2& b, float x0, float y0, float x1, float y1, const c
 // Root 100 x 200 holding one composite. Its parts: the inner column x 0..80 with "[ up ]"
 // at y 180..200, the view at y 20..180 and "[ down ]" at y 0..20; the bar at x 80..100 (its
 // gap width raised to the unit a leaf needs) with its active strip x 92..100.
-class UiScrollTest : public GlTest {
+class UiScrollTest
+    : public UiRootFixture<UiButton, ScriptCell, U64Cell, BoolCell, FloatCell, StringCell, UiBox_Process_TimeDelta_Act,
+                           ec_UiSymbol, fc_UiButtMode, UiScroll, UiScrollView, UiScrollView_ScrollUp_Msg,
+                           UiScrollView_ScrollDown_Msg, UiScrollView_Button_Vis_Act> {
 protected:
-  std::unique_ptr<UiRoot> root;
   UiScrollView* view = nullptr;
   MinBox* content = nullptr;
   UiButton* up = nullptr;
   UiButton* down = nullptr;
   UiScroll* bar = nullptr;
-
-  void SetUp() override {
-    GlTest::SetUp();
-    if (HasFatalFailure()) return;
-    RegisterUiTestClasses();
-    for (auto reg : {&Cell::RegisterClass<UiButton>, &Cell::RegisterClass<ScriptCell>, &Cell::RegisterClass<U64Cell>,
-                     &Cell::RegisterClass<BoolCell>, &Cell::RegisterClass<FloatCell>, &Cell::RegisterClass<StringCell>,
-                     &Cell::RegisterClass<UiBox_Process_TimeDelta_Act>, &Cell::RegisterClass<ec_UiSymbol>,
-                     &Cell::RegisterClass<fc_UiButtMode>, &Cell::RegisterClass<UiScroll>,
-                     &Cell::RegisterClass<UiScrollView>, &Cell::RegisterClass<UiScrollView_ScrollUp_Msg>,
-                     &Cell::RegisterClass<UiScrollView_ScrollDown_Msg>,
-                     &Cell::RegisterClass<UiScrollView_Button_Vis_Act>})
-      reg();
-    root = std::make_unique<UiRoot>();
-  }
-  void TearDown() override {
-    root.reset();
-    GlTest::TearDown();
-  }
 
   // The composite around a content box of minimum height `h`, laid out.
   void Build(float h) {
@@ -86,13 +70,6 @@ protected:
   bool BarInTimer() {
     SSlave<Cell> self(static_cast<Cell*>(bar));
     return root->timer.Find(self);
-  }
-  // One frame of the root timer.
-  void Tick(float seconds) {
-    root->timer.frameTime = seconds;
-    UiBox_Process_TimeDelta_Act act;
-    act.value = seconds;
-    root->timer.ProcessAction(act);
   }
 };
 

@@ -17,6 +17,7 @@
 #include "k_Shared_Class/system/WndGx/Ui/UiOptions.h"
 #include "tests/window/gl_test_context.h"
 #include "tests/window/ui_test_support.h"
+#include "tests/window/window_test.h"
 
 namespace {
 
@@ -117,42 +118,12 @@ public:
 };
 Cell* BoxShownFlag::Create() { return new BoxShownFlag(); }
 
-class UiTextTest : public GlTest {
+class UiTextTest
+    : public UiRootFixture<UiText, ec_UiTextType, BoolCell, IntCell, BoxShownFlag, StringCell, ScriptCell, ec_LRC,
+                           ec_DUC, ec_LayHV, ec_UiBoxVisibility, FltBox2, FltParamCell> {
 protected:
-  std::unique_ptr<UiRoot> root;
-
-  void SetUp() override {
-    GlTest::SetUp();
-    if (HasFatalFailure()) return;
-    RegisterUiTestClasses();
-    Cell::RegisterClass<UiText>();
-    Cell::RegisterClass<ec_UiTextType>();
-    Cell::RegisterClass<BoolCell>();
-    Cell::RegisterClass<IntCell>();
-    Cell::RegisterClass<BoxShownFlag>();
-    Cell::RegisterClass<StringCell>();
-    Cell::RegisterClass<ScriptCell>();
-    Cell::RegisterClass<ec_LRC>();
-    Cell::RegisterClass<ec_DUC>();
-    Cell::RegisterClass<ec_LayHV>();
-    Cell::RegisterClass<ec_UiBoxVisibility>();
-    Cell::RegisterClass<FltBox2>();
-    Cell::RegisterClass<FltParamCell>();
-    root = std::make_unique<UiRoot>();
-  }
-  void TearDown() override {
-    root.reset();
-    GlTest::TearDown();
-  }
-
   UiText* AddText(const wchar_t* text, e_UiBoxSize size = e_UiBoxSize::Flexible) {
     return AddChild(*root, new UiText(text, size, ec_LRC(LRC_Left), ec_DUC(DUC_Top), false));
-  }
-  GlDrawGx& Drawer() { return static_cast<GlDrawGx&>(*root->drawer); }
-  bool InDrawList(const MeshGx* mesh) {
-    for (const GlDrawGx::s_RenderMesh* e : Drawer().renderList)
-      if (e->mesh == mesh) return true;
-    return false;
   }
 };
 

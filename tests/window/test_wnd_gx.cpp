@@ -15,9 +15,6 @@
 #include <vector>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
-#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
-#include "k_Shared_Class/system/ServicesClasses.h"
-#include "k_Shared_Class/system/WndGx/WindowClasses.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
 #include "k_Shared_Class/system/Gates/DragDropGate.h"
@@ -34,28 +31,11 @@
 namespace {
 using T = e_WndEventType;
 
-void RegisterWindowCells() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  Cell::s_cell_table.ResizeAndRehash(64);
-  GCell::s_gcelltable.ResizeAndRehash(64);
-  RegisterCellClasses({&AddCellsClasses, &AddServicesClasses, &AddWindowClasses});
-  Cell::RegisterClass<WndGx>();
-  Cell::RegisterClass<WndGx_CreateNew_Msg>();
-  Cell::RegisterClass<UiBox>();
-  Cell::RegisterClass<UiRoot>();
-  Cell::RegisterClass<HddGate>();
-  Cell::RegisterClass<HddGateKey>();
-  Cell::RegisterClass<DragDropGate>();
-  Cell::RegisterClass<DragDropGateKey>();
-}
-
 class WndGxTest : public WindowTest<GlWndGx> {
 protected:
   void SetUp() override {
     GlTest::SetUp();
-    RegisterWindowCells();
+    RegisterWindowLayerCells();
     setenv("HOME", folder.c_str(), 1);
     std::filesystem::create_directories(folder + "/Library/Preferences/Korvimo/VORNA/ver0.0");
     ASSERT_NO_FATAL_FAILURE(OpenWindow(L"VORNA test", Vec2<int>(100, 100), Vec2<int>(800, 600)));
@@ -559,7 +539,7 @@ TEST(WndGxDeathTest, GxDoneEndsTheWindowLayer) {
         const char* dir = mkdtemp(tmpl);
         const std::string log = std::string(dir ? dir : "/tmp") + "/vorna.log";
         g_log_path = Path<wchar_t>(std::wstring(log.begin(), log.end()).c_str());
-        RegisterWindowCells();
+        RegisterWindowLayerCells();
         bool ok = GxInit() && SysIO::s_key_state != nullptr;
         GlWndGx* w = new GlWndGx(HddGateKey(Path<wchar_t>()), GCell::Detached{});
         ok = ok && w->Create(Vec2<int>(0, 0), Vec2<int>(64, 64), false, L"t");

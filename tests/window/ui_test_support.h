@@ -1,6 +1,7 @@
 // Test support for boxes: the registry entries boxes rely on, rectangles, and small boxes
 // whose content or bookkeeping a test controls.
 //
+//   RegisterWindowLayerCells  the registry of a program of the window layer
 //   RegisterUiTestClasses  enters Cell, HCell, the box classes and the test boxes below
 //   Rect                   a valid FltBox2
 //   MinBox                 a box whose content minimum is `want`
@@ -9,9 +10,13 @@
 
 #include <vector>
 
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/CellClassList.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/HCell.h"
+#include "k_Shared_Class/system/ServicesClasses.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiBox.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
+#include "k_Shared_Class/system/WndGx/WindowClasses.h"
 
 class MinBox : public UiBox {
   CELL_CLASS_KEYS(MinBox, UiBox)
@@ -54,6 +59,17 @@ public:
   }
 };
 inline Cell* CountingBox::Create() { return new CountingBox(); }
+
+// The cell, services and window classes, with 64 slots in the registry and in the table of
+// gated cells, as a program that links the window layer has them. Once per process.
+inline void RegisterWindowLayerCells() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Cell::s_cell_table.ResizeAndRehash(64);
+  GCell::s_gcelltable.ResizeAndRehash(64);
+  RegisterCellClasses({&AddCellsClasses, &AddServicesClasses, &AddWindowClasses});
+}
 
 inline void RegisterUiTestClasses() {
   Cell::RegisterClass<Cell>();

@@ -1,6 +1,5 @@
 #include "k_Shared_Class/system/Gates/DragDropGate.h"
 
-#include "k_Shared_Class/_KTL_/Data_Structures/Cell/DataVersion.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
 #include "k_Shared_Class/system/Gates/GateFile.h"
@@ -65,23 +64,16 @@ bool DragDropGate::IsData() const {
 }
 
 bool DragDropGate::WriteCell(const Cell& cell) {
-  Container<Chunk> chunks;
   if (CellIsA<HCell>(cell) && HCell::AsHCell(&cell)) {
     HCell* clone = HCell::CloneHierarchy(*HCell::AsHCell(&cell));
     if (!clone) return false;
     // Detached: the application's own gated cell of this channel stays in the table.
     SObject<GCell> root(new GCell(DragDropGateKey(), GCell::Detached{}));
     if (!root->Adopt(clone)) return false;
+    Container<Chunk> chunks;
     return root->gate && ExportChunks(*root.object, chunks, true) && root->gate->SaveChunks(chunks);
   }
-  Chunk* chunk = new Chunk(cell.ShortKey(), kDataVersion, 0, 0);
-  chunks.Move(chunk, 1);
-  MemBlockWriter writer(chunk->data);
-  if (!cell.Export(writer, false)) {
-    Close();
-    return false;
-  }
-  return SaveChunks(chunks);
+  return SaveCell(cell);
 }
 
 bool DragDropGate::ReadCell(SMaster<Cell>& cell, u64 expectedBase) {

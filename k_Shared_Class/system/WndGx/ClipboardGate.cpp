@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/StringCell.h"
-#include "k_Shared_Class/_KTL_/Data_Structures/Cell/DataVersion.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Checksums.h"
 #include "k_Shared_Class/system/WndGx/WndGx.h"
@@ -88,15 +87,7 @@ bool ClipboardGate::WriteCell(const Cell& cell) {
     text.AddString(s->value);
     return true;
   }
-  Container<Chunk> chunks;
-  Chunk* chunk = new Chunk(cell.ShortKey(), kDataVersion, 0, 0);
-  chunks.Move(chunk, 1);
-  MemBlockWriter writer(chunk->data);
-  if (!cell.Export(writer, false)) {
-    Close();
-    return false;
-  }
-  return SaveChunks(chunks);
+  return SaveCell(cell);
 }
 
 bool ClipboardGate::ReadCell(SMaster<Cell>& out) {

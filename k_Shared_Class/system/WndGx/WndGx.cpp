@@ -5,7 +5,6 @@
 #include "k_Shared_Class/system/Gates/DragDropGate.h"
 #include "k_Shared_Class/system/Gates/HddGate.h"
 #include "k_Shared_Class/system/SysIO.h"
-#include "k_Shared_Class/system/WndGx/OpenGL_platf/GlWndGx.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiTimer.h"
 
@@ -34,8 +33,6 @@ void SendFrameTime(UiRoot& root) {
   if (root.timer.links.count > 0) root.timer.ProcessAction(*action.Get());
 }
 }  // namespace
-
-Cell* WndGx::Create() { return new GlWndGx(HddGateKey(Path<wchar_t>()), Detached{}); }
 
 Cell* WndGx_CreateNew_Msg::Create() { return new WndGx_CreateNew_Msg(); }
 
@@ -140,16 +137,6 @@ WndGx* WndGx::WndM() {
   auto* entry = GCell::s_gcelltable.FindMP(HddGateKey(Path<wchar_t>(kWindowKeyName)));
   GCell* cell = entry ? entry->second.object : nullptr;
   return CellCast<WndGx>(cell);
-}
-
-GlWndGx* WndGx::MakeNew(const GateKey& key) { return new GlWndGx(key); }
-
-SSlave<GCell> WndGx::CreateEmptyWindow(const wchar_t* title, const Vec2<int>& pos, const Vec2<int>& size) {
-  GlWndGx* window = MakeNew(HddGateKey(Path<wchar_t>(kWindowKeyName)));  // owned by the table
-  if (!window->Create(pos, size, true, title)) return SSlave<GCell>();
-  window->MakeCurrent();
-  window->Adopt(new UiRoot());  // a refused root is deleted
-  return SSlave<GCell>(window);
 }
 
 SSlave<GCell> WndGx::CreateWindowFromFile(const DynamicString<wchar_t>& path) {

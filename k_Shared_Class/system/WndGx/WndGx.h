@@ -13,6 +13,10 @@
 // is its UiRoot. The application's window is registered in the table of gated cells under the
 // file gate key "window.vorna"; the registry's factory makes detached windows. Main thread
 // only; the window-list lock is taken before a window's event lock, never the other way round.
+//
+// The platform's window (OpenGL_platf/GlWndGx.cpp) defines the operations that make one:
+// Create, MakeNew and CreateEmptyWindow. Likewise each drawing resource's MakeNew is defined
+// beside its OpenGL class, so no portable file of this layer includes a platform one.
 #pragma once
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/GCell.h"

@@ -212,6 +212,11 @@ public:
   // The gated root above this cell (this cell when it is one), appending the steps from this
   // cell up to it to `path`, nearest first; null when there is none.
   const HCell* ClimbToGatedRoot(DynamicArray<int>& path) const;
+  // Climbs to the gated root, appending the steps to `out.path` after the steps already there
+  // (those below this cell), then turns the path round to run from the root and gives `out` a
+  // copy of the root's gate key. False, with `out` cleared, when there is no gated root or its
+  // key cannot be copied; the caller sets the key and checksum of the located cell or tag.
+  bool LocateFromGatedRoot(CellLocation& out) const;
   // Follows `path` from this cell to a cell and a tag index (-1 for the cell itself): by
   // name when `version` is not -1 or `path.byName` is set (legacy tags of `version` take
   // part), by tag index otherwise. False when the path leads nowhere.

@@ -92,8 +92,7 @@ const HCell* HCell::ClimbToGatedRoot(DynamicArray<int>& path) const {
   return nullptr;
 }
 
-bool HCell::CalculateCellLocation(CellLocation& out) const {
-  out.Clear();
+bool HCell::LocateFromGatedRoot(CellLocation& out) const {
   const HCell* root = ClimbToGatedRoot(out.path);
   GateKey* key = root ? CellLocation::CloneGateKey(root->GateKeyC()) : nullptr;
   if (!key) {
@@ -102,6 +101,12 @@ bool HCell::CalculateCellLocation(CellLocation& out) const {
   }
   ReverseArray(out.path.data, out.path.count);
   out.gateKey.Reset(key);
+  return true;
+}
+
+bool HCell::CalculateCellLocation(CellLocation& out) const {
+  out.Clear();
+  if (!LocateFromGatedRoot(out)) return false;
   out.key = ShortKey();
   out.crc = CalcHCellPathCRC();
   return true;

@@ -31,14 +31,7 @@ bool BTag::CalculateCellLocation(CellLocation& out) const {
   const int index = owner ? owner->TagIndex(this) : -1;
   if (index < 0) return false;
   out.path.Add(~index, 8);
-  const HCell* root = owner->ClimbToGatedRoot(out.path);
-  GateKey* key = root ? CellLocation::CloneGateKey(root->GateKeyC()) : nullptr;
-  if (!key) {
-    out.Clear();
-    return false;
-  }
-  ReverseArray(out.path.data, out.path.count);
-  out.gateKey.Reset(key);
+  if (!owner->LocateFromGatedRoot(out)) return false;
   out.key = ShortKey();
   out.crc = owner->CalcHCellPathCRC() + CalcTagCRC();
   return true;

@@ -2,10 +2,6 @@
 
 #include <cmath>
 
-#include "k_Shared_Class/system/WndGx/Draw/OpenGL_platf/GlCameraGx.h"
-
-CameraGx* CameraGx::MakeNew() { return new GlCameraGx(); }
-
 void CameraGx::Refresh() {
   viewMatrix.SetGLViewLookAt(target, eye, up);
   for (float& e : projMatrix.m) e = 0;

@@ -1,9 +1,5 @@
 #include "k_Shared_Class/system/WndGx/Draw/DrawGx.h"
 
-#include "k_Shared_Class/system/WndGx/Draw/OpenGL_platf/GlDrawGx.h"
-
-DrawGx* DrawGx::MakeNew() { return new GlDrawGx(); }
-
 void DrawGx::PushScissor(const FltBox2& box) { clipStack.Move(new FltBox2(box), 1); }
 
 void DrawGx::PushIntScissor(const FltBox2& box) {

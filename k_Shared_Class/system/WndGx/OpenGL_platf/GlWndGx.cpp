@@ -10,7 +10,9 @@
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/PlatfLinux/WSysIO.h"
+#include "k_Shared_Class/system/Gates/HddGate.h"
 #include "k_Shared_Class/system/WndGx/Draw/FontGx.h"
+#include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
 
 // Last: Xlib's macros must not meet the headers above. The two native accessors of GLFW's
 // X11 window (their header would pull in extension headers that are not needed here).
@@ -94,6 +96,19 @@ bool GxInit() {
 void GxDone() {
   if (SysIO::s_key_state == &GlfwKeyState) SysIO::s_key_state = nullptr;
   glfwTerminate();
+}
+
+// The window cells of the registry, of MakeNew and of CreateEmptyWindow are GLFW windows.
+Cell* WndGx::Create() { return new GlWndGx(HddGateKey(Path<wchar_t>()), Detached{}); }
+
+GlWndGx* WndGx::MakeNew(const GateKey& key) { return new GlWndGx(key); }
+
+SSlave<GCell> WndGx::CreateEmptyWindow(const wchar_t* title, const Vec2<int>& pos, const Vec2<int>& size) {
+  GlWndGx* window = MakeNew(HddGateKey(Path<wchar_t>(kWindowKeyName)));  // owned by the table
+  if (!window->Create(pos, size, true, title)) return SSlave<GCell>();
+  window->MakeCurrent();
+  window->Adopt(new UiRoot());  // a refused root is deleted
+  return SSlave<GCell>(window);
 }
 
 GlWndGx::GlWndGx(const GateKey& key) : WndGx(key), lastClickTime(Seconds() - 1.0) {}

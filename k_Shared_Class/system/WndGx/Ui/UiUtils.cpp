@@ -1,5 +1,8 @@
 #include "k_Shared_Class/system/WndGx/Ui/UiUtils.h"
 
+#include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/BoxCells.h"
+#include "k_Shared_Class/system/WndGx/Draw/MeshGx.h"
+
 namespace UiUtils {
 
 u32 ClrAdd(u32 a, u32 b) {
@@ -25,6 +28,15 @@ u32 ClrLerp(u32 a, u32 b, float t) {
     out |= (static_cast<u32>(c) & 0xFF) << shift;
   }
   return out;
+}
+
+void SetFlatRect(MeshGx& mesh, const FltBox2& b, u32 c, MaterialGx* material) {
+  const s_GxVert_PosCol v[6] = {
+      {b.minX, b.minY, 0, c}, {b.maxX, b.minY, 0, c}, {b.maxX, b.maxY, 0, c},
+      {b.minX, b.minY, 0, c}, {b.maxX, b.maxY, 0, c}, {b.minX, b.maxY, 0, c},
+  };
+  mesh.SetTriangles(v, 6);
+  mesh.material = material;
 }
 
 }  // namespace UiUtils

@@ -35,6 +35,18 @@ bool VirtualGate::SaveChunks(const Container<Chunk>& chunks) {
   return Close();
 }
 
+bool VirtualGate::SaveCell(const Cell& cell) {
+  Container<Chunk> chunks;
+  Chunk* chunk = new Chunk(cell.ShortKey(), kDataVersion, 0, 0);
+  chunks.Move(chunk, 1);
+  MemBlockWriter writer(chunk->data);
+  if (!cell.Export(writer, false)) {
+    Close();
+    return false;
+  }
+  return SaveChunks(chunks);
+}
+
 bool VirtualGate::LoadChunks(Container<Chunk>& chunks) {
   if (!IsOpen() && !Open(e_RW_Read)) return false;
   u32 n = 0;

@@ -55,6 +55,9 @@ public:
   // that is not registered, an unreadable version block and a checksum mismatch close the
   // gate and answer false; the chunks read so far stay in `chunks` for the caller to discard.
   [[nodiscard]] bool LoadChunks(Container<Chunk>& chunks);
+  // Writes `cell` alone, as a stream of one chunk (this build's data version, no children, its
+  // Export without links), with SaveChunks. A failed export closes the gate and answers false.
+  [[nodiscard]] bool SaveCell(const Cell& cell);
   // Writes the bytes of `block` in pieces of its node size; true for an empty block. A failed
   // write closes the gate.
   bool WriteMemBlock(const MemBlock& block);

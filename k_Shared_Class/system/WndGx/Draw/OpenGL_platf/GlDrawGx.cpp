@@ -382,3 +382,5 @@ bool GlDrawGx::ReadPixels(int x, int y, int w, int h, void* out, e_ColorChannels
   glReadPixels(x, y, w, h, GL_BGRA, GL_UNSIGNED_BYTE, out);
   return !GLDrainErrors();
 }
+
+DrawGx* DrawGx::MakeNew() { return new GlDrawGx(); }

@@ -171,3 +171,5 @@ bool GlMeshGx::ChangeEdgesAttr(u32 flags) {
   edgeAttr = flags;
   return true;
 }
+
+MeshGx* MeshGx::MakeNew() { return new GlMeshGx(); }

@@ -89,3 +89,5 @@ bool GlRenderTargetGx::Resize(int w, int h) {
   height = h;
   return true;
 }
+
+RenderTargetGx* RenderTargetGx::MakeNew() { return new GlRenderTargetGx(); }

@@ -131,3 +131,5 @@ void GlTextureGx::Adopt(GLuint texture, int w, int h) {
   width = w;
   height = h;
 }
+
+TextureGx* TextureGx::MakeNew() { return new GlTextureGx(); }

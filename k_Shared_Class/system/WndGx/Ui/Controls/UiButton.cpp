@@ -263,12 +263,7 @@ void UiButton::Refresh() {
   const FltBox2& b = Box();
   if (BoxTag()->IsDirty() || isDownDirty) {
     if (r && backMesh) {
-      const s_GxVert_PosCol v[6] = {
-          {b.minX, b.minY, 0, colours.x}, {b.maxX, b.minY, 0, colours.x}, {b.maxX, b.maxY, 0, colours.x},
-          {b.minX, b.minY, 0, colours.x}, {b.maxX, b.maxY, 0, colours.x}, {b.minX, b.maxY, 0, colours.x},
-      };
-      backMesh->SetTriangles(v, 6);
-      backMesh->material = r->whiteMaterial.object;
+      UiUtils::SetFlatRect(*backMesh, b, colours.x, r->whiteMaterial.object);
     }
     TagP(kTagTitle)->Dirty();
     TagP(kTagSymbol)->Dirty();

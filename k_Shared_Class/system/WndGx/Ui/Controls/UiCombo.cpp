@@ -5,6 +5,7 @@
 #include "k_Shared_Class/system/WndGx/Draw/TextAlign.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiOptions.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
+#include "k_Shared_Class/system/WndGx/Ui/UiUtils.h"
 
 Cell* ec_UiComboState::Create() { return new ec_UiComboState(); }
 
@@ -71,12 +72,7 @@ void UiCombo::Refresh() {
   const FltBox2& b = Box();
   if ((boxDirty || stateDirty) && r && backMesh) {
     const u32 c = colours.x;
-    const s_GxVert_PosCol v[6] = {
-        {b.minX, b.minY, 0, c}, {b.maxX, b.minY, 0, c}, {b.maxX, b.maxY, 0, c},
-        {b.minX, b.minY, 0, c}, {b.maxX, b.maxY, 0, c}, {b.minX, b.maxY, 0, c},
-    };
-    backMesh->SetTriangles(v, 6);
-    backMesh->material = r->whiteMaterial.object;
+    UiUtils::SetFlatRect(*backMesh, b, c, r->whiteMaterial.object);
   }
   if ((boxDirty || stateDirty || TagP(kTagTitle)->IsDirty()) && r && textMesh) {
     FontGx* font = r->textFont.object;

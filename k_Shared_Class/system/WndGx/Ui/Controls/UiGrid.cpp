@@ -7,6 +7,7 @@
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiSplitter.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiOptions.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
+#include "k_Shared_Class/system/WndGx/Ui/UiUtils.h"
 
 namespace {
 
@@ -98,16 +99,8 @@ void UiGrid::Refresh() {
     }
   if (!running) LinkTimer(false);
 
-  if (BoxTag()->IsDirty() && r && backMesh) {
-    const FltBox2& b = Box();
-    const u32 c = ui_options.ObjDefer()->gridBack;
-    const s_GxVert_PosCol v[6] = {
-        {b.minX, b.minY, 0, c}, {b.maxX, b.minY, 0, c}, {b.maxX, b.maxY, 0, c},
-        {b.minX, b.minY, 0, c}, {b.maxX, b.maxY, 0, c}, {b.minX, b.maxY, 0, c},
-    };
-    backMesh->SetTriangles(v, 6);
-    backMesh->material = r->whiteMaterial.object;
-  }
+  if (BoxTag()->IsDirty() && r && backMesh)
+    UiUtils::SetFlatRect(*backMesh, Box(), ui_options.ObjDefer()->gridBack, r->whiteMaterial.object);
   RebuildLines(r);
   UiBox::Refresh();
 }

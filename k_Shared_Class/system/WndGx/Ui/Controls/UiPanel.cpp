@@ -3,6 +3,7 @@
 #include "k_Shared_Class/system/WndGx/Draw/DrawGx.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiOptions.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
+#include "k_Shared_Class/system/WndGx/Ui/UiUtils.h"
 
 Cell* UiPanel::Create() { return new UiPanel(); }
 
@@ -17,16 +18,8 @@ void UiPanel::Alloc() { backMesh.Reset(MeshGx::MakeNew()); }
 void UiPanel::Refresh() {
   if (!dirty) return;
   UiRoot* r = RootDefer();
-  if (BoxTag()->IsDirty() && r && backMesh) {
-    const FltBox2& b = Box();
-    const u32 c = ui_options.ObjDefer()->panelColour;
-    const s_GxVert_PosCol v[6] = {
-        {b.minX, b.minY, 0, c}, {b.maxX, b.minY, 0, c}, {b.maxX, b.maxY, 0, c},
-        {b.minX, b.minY, 0, c}, {b.maxX, b.maxY, 0, c}, {b.minX, b.maxY, 0, c},
-    };
-    backMesh->SetTriangles(v, 6);
-    backMesh->material = r->whiteMaterial.object;
-  }
+  if (BoxTag()->IsDirty() && r && backMesh)
+    UiUtils::SetFlatRect(*backMesh, Box(), ui_options.ObjDefer()->panelColour, r->whiteMaterial.object);
   UiBox::Refresh();
 }
 

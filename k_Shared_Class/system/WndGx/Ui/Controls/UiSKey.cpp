@@ -11,6 +11,7 @@
 #include "k_Shared_Class/system/WndGx/Ui/UiBoxInput.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiOptions.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
+#include "k_Shared_Class/system/WndGx/Ui/UiUtils.h"
 
 namespace {
 
@@ -87,12 +88,7 @@ void UiSKey::Refresh() {
     const UiOptions& o = *ui_options.ObjDefer();
     if (r && backMesh) {
       const u32 c = o.faceBack;
-      const s_GxVert_PosCol v[6] = {
-          {b.minX, b.minY, 0, c}, {b.maxX, b.minY, 0, c}, {b.maxX, b.maxY, 0, c},
-          {b.minX, b.minY, 0, c}, {b.maxX, b.maxY, 0, c}, {b.minX, b.maxY, 0, c},
-      };
-      backMesh->SetTriangles(v, 6);
-      backMesh->material = r->whiteMaterial.object;
+      UiUtils::SetFlatRect(*backMesh, b, c, r->whiteMaterial.object);
     }
     FontGx* font = r ? r->textFont.object : nullptr;
     if (font && textMesh) {

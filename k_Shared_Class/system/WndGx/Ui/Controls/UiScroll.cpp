@@ -202,12 +202,7 @@ void UiScroll::Refresh() {
   if ((colour >> 24) == 0) state = kHidden;
   if (boxTag->IsDirty() && r && thumbMesh) {
     const FltBox2 t = ThumbRect();
-    const s_GxVert_PosCol v[6] = {
-        {t.minX, t.minY, 0, colour}, {t.maxX, t.minY, 0, colour}, {t.maxX, t.maxY, 0, colour},
-        {t.minX, t.minY, 0, colour}, {t.maxX, t.maxY, 0, colour}, {t.minX, t.maxY, 0, colour},
-    };
-    thumbMesh->SetTriangles(v, 6);
-    thumbMesh->material = r->whiteMaterial.object;
+    UiUtils::SetFlatRect(*thumbMesh, t, colour, r->whiteMaterial.object);
   }
   UiBox::Refresh();
 }
