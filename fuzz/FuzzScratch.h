@@ -1,16 +1,24 @@
 // The scratch folder of a fuzz program: made once per process with mkdtemp below $TMPDIR, else
 // below /dev/shm (in memory: the configuration rewrites flush every file they write), else
-// /tmp; removed when the program exits. FuzzScratch() also points everything the code
-// under test may write into it: HOME (the per-user folders, created), the log file and the
-// log's fallback folder. Harnesses call it before their first input and keep every file they
-// make below the folder; nothing is written anywhere else.
+// /tmp, named "vorna-fuzz-<pid>-XXXXXX"; removed when the program exits. A program that
+// crashed cannot remove its own, so each start first removes the folders of this pattern that
+// belong to this user and whose process is gone. FuzzScratch() also points everything the
+// code under test may write into it: HOME (the per-user folders, created), the log file, the
+// log's fallback folder and Mesa's shader cache (turned off as well). Harnesses call it
+// before their first input and keep every file they make below the folder; nothing is
+// written anywhere else.
 #pragma once
 
+#include <dirent.h>
+#include <errno.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -29,6 +37,36 @@ inline void Remove() {
   std::filesystem::remove_all(Folder(), ec);
 }
 
+// The pid in a name "vorna-fuzz-<pid>-XXXXXX", or 0 when the name is not of that form.
+inline pid_t OwnerPid(const char* name) {
+  static const char kPrefix[] = "vorna-fuzz-";
+  if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) != 0) return 0;
+  const char* p = name + sizeof kPrefix - 1;
+  long pid = 0;
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9' && pid < 100000000) pid = pid * 10 + (*p++ - '0');
+  if (p == digits || *p != '-' || std::strlen(p + 1) != 6) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+// Removes the scratch folders below `parent` left by this user's harnesses that ended
+// without removing theirs (a crash, a kill).
+inline void RemoveAbandoned(const std::string& parent) {
+  DIR* dir = opendir(parent.c_str());
+  if (!dir) return;
+  while (dirent* e = readdir(dir)) {
+    const pid_t pid = OwnerPid(e->d_name);
+    if (pid <= 0 || pid == getpid()) continue;
+    const std::string path = parent + "/" + e->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) continue;
+    if (kill(pid, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to ask about
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  closedir(dir);
+}
+
 inline Path<wchar_t> Wide(const std::string& utf8) {
   const Utf32 wide(utf8.c_str());
   return Path<wchar_t>(wide.text);
@@ -42,13 +80,20 @@ inline const std::string& FuzzScratch() {
   if (!folder.empty()) return folder;
   const char* tmp = std::getenv("TMPDIR");
   if (!tmp || tmp[0] != '/') tmp = access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
-  std::string pattern = std::string(tmp) + "/vorna-fuzz-XXXXXX";
+  fuzz_scratch::RemoveAbandoned(tmp);
+  std::string pattern = std::string(tmp) + "/vorna-fuzz-" + std::to_string(getpid()) + "-XXXXXX";
   if (!mkdtemp(pattern.data())) std::abort();
   folder = pattern;
   std::atexit(fuzz_scratch::Remove);
   const std::string home = folder + "/home";
   std::filesystem::create_directories(home + "/Documents");
   setenv("HOME", home.c_str(), 1);
+  // Mesa keeps its cache below the password database's home, not HOME.
+  const std::string cache = folder + "/mesa-cache";
+  std::filesystem::create_directories(cache);
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  setenv("MESA_GLSL_CACHE_DISABLE", "true", 1);
+  setenv("MESA_SHADER_CACHE_DIR", cache.c_str(), 1);
   g_log_path = fuzz_scratch::Wide(folder + "/vorna.log");
   g_log_fallback_folder = fuzz_scratch::Wide(folder);
   return folder;

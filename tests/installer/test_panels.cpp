@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,15 @@
 #include "Utility/Installer/Panels/InstallPanel5_InstallationComplete.h"
 #include "Utility/Installer/RegisterAllCells.h"
 #include "tests/window/window_test.h"
+
+// Last: Xlib's macros must not meet the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+struct GLFWwindow;
+extern "C" {
+Display* glfwGetX11Display(void);
+Window glfwGetX11Window(GLFWwindow* window);
+}
 
 namespace {
 
@@ -737,6 +747,175 @@ TEST_F(ReportPanelTest, LinesDifferingPastTheWidthShowAsDifferentRows) {
   }
   EXPECT_NE(rows[0], rows[1]);
   EXPECT_NE(rows[0].back(), rows[1].back()) << "the last rows show the different file names";
+}
+
+// ---- resizing ----
+
+// Report lines as long as real preset paths: two rows at 800 x 600, more in a smaller window.
+void AddLongReportLines(InstallBatchProcessor& p, int n) {
+  for (int i = 0; i < n; ++i)
+    p.AddReport(L"Creating:", (L"/home/someone/Library/Preferences/Korvimo/Presets/Vorna5/Materials and textures/"
+                               L"Category " + std::to_wstring(i % 7) + L"/Preset with a long descriptive name number " +
+                               std::to_wstring(i) + L".preset").c_str());
+}
+
+class ResizeTest : public ReportPanelTest {
+protected:
+  void Resize(int w, int h) {
+    wnd->SetSize(w, h);
+    LayOut(8);
+  }
+  UiScrollView* View() { return FindControl<UiScrollView>(installer->uiRoot.Get(), L""); }
+  // The texts of the report view (or of any box), in order.
+  static std::vector<UiText*> Texts(UiBox* box) {
+    std::vector<UiText*> out;
+    if (box)
+      for (HCell* c : box->children)
+        if (c->ShortKey() == UiText::kShortKey) out.push_back(static_cast<UiText*>(c));
+    return out;
+  }
+  static std::vector<float> Heights(const std::vector<UiText*>& texts) {
+    std::vector<float> out;
+    for (const UiText* t : texts) out.push_back(t->Box().maxY - t->Box().minY);
+    return out;
+  }
+  void ShowTheReportView() {
+    ShowReport();
+    Button(L"Show report")->PressButton(false);
+    installer->Frame();
+    LayOut(8);
+  }
+};
+
+// The report opens on its last line although its lines wrap, and keeps showing it when the
+// window is resized.
+TEST_F(ResizeTest, ReportOfWrappedLinesOpensAtItsLastLineAlsoAfterAResize) {
+  AddLongReportLines(finished, 60);
+  ShowTheReportView();
+  UiScrollView* view = View();
+  ASSERT_TRUE(view && view->Content());
+  const std::vector<UiText*> lines = Texts(view->Content());
+  ASSERT_EQ(lines.size(), 60u);
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{800, 600}, {1200, 900}, {500, 520}, {800, 600}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    Resize(w, h);
+    const FltBox2& v = view->Box();
+    const UiText* last = lines.back();
+    if (w <= 800) {
+      EXPECT_GT(last->Box().maxY - last->Box().minY, 20.0f) << "the last line wraps";
+    }
+    EXPECT_FLOAT_EQ(last->Box().minY, v.minY) << "the last line ends at the bottom of the view";
+    EXPECT_LE(last->Box().maxY, v.maxY);
+    EXPECT_TRUE(last->textMesh->HasTriangles()) << "its glyphs are laid out";
+    EXPECT_FLOAT_EQ(view->ViewOffsetY(), view->Content()->minSize.y - (v.maxY - v.minY));
+  }
+}
+
+// Made small and large again, the wrapped rows of the report and of the fix panel get the
+// heights they had before.
+TEST_F(ResizeTest, RowsShrinkBackWhenTheWindowWidensAgain) {
+  AddLongReportLines(finished, 20);
+  ShowTheReportView();
+  ASSERT_TRUE(View());
+  const std::vector<UiText*> lines = Texts(View()->Content());
+  const std::vector<float> before = Heights(lines);
+  EXPECT_FLOAT_EQ(before.front(), before.back());
+  Resize(300, 200);
+  const std::vector<float> small = Heights(lines);
+  EXPECT_GT(small.front(), before.front()) << "more rows in the small window";
+  Resize(800, 600);
+  EXPECT_EQ(Heights(lines), before);
+  Resize(1200, 900);
+  Resize(800, 600);
+  EXPECT_EQ(Heights(lines), before);
+
+  DynamicArray<e_InstallBatchFix> codes;
+  codes.Add(fix_Impossible);
+  Show(new InstallPanel3_Fix(codes));
+  LayOut(8);
+  const std::vector<UiText*> texts = Texts(Content());
+  const std::vector<float> fixBefore = Heights(texts);
+  Resize(300, 200);
+  const std::vector<float> fixSmall = Heights(texts);
+  EXPECT_NE(fixSmall, fixBefore) << "a text wraps in the small window";
+  Resize(800, 600);
+  EXPECT_EQ(Heights(texts), fixBefore);
+}
+
+// However small the window is made, it keeps every panel's controls inside it, with room for
+// the bottom row's titles; the window system is told the same minimum.
+TEST_F(ResizeTest, WindowKeepsEveryPanelsControlsInside) {
+  int w = 0, h = 0;
+  LayOut();
+  wnd->GetSize(w, h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+  DynamicArray<e_InstallBatchFix> impossible, launched;
+  impossible.Add(fix_Impossible);
+  launched.Add(fix_ModelerLaunched);
+  AddLongReportLines(finished, 30);
+  struct Case {
+    const char* what;
+    std::function<void()> show;
+    std::vector<std::wstring> buttons;
+  } cases[] = {
+      {"welcome", [&] { Show(new InstallPanel0_Welcome()); }, {L"Exit", L"I Agree"}},
+      {"quick settings with hosts",
+       [&] {
+         installer->batches.Reset();
+         installer->batches.Move(LwBatch(L"LightWave 2020", false, false));
+         installer->batches.Move(C4dBatch(L"Cinema 4D R21", true));
+         installer->batches.Move(PresetsBatch());
+         Show(new InstallPanel2_QuickSettings());
+       },
+       {L"Back", L"Install into all", L"Reinstall in Cinema 4D R21"}},
+      {"fix impossible", [&] { Show(new InstallPanel3_Fix(impossible)); }, {L"Back"}},
+      {"fix launched", [&] { Show(new InstallPanel3_Fix(launched)); }, {L"Continue"}},
+      {"summary", [&] { ShowReport(); }, {L"Show report", L"Exit"}},
+      {"report", [&] { ShowTheReportView(); }, {L"Hide report", L"Exit"}},
+  };
+  const FontGx& font = *static_cast<UiRoot*>(installer->uiRoot.Get())->textFont;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Resize(800, 600);
+    c.show();
+    LayOut(8);
+    for (const auto& [askW, askH] : std::vector<std::pair<int, int>>{{300, 200}, {100, 700}, {900, 100}}) {
+      SCOPED_TRACE(std::to_string(askW) + " x " + std::to_string(askH));
+      Resize(askW, askH);
+      wnd->GetSize(w, h);
+      EXPECT_GE(w, 400);
+      EXPECT_GE(h, 480);
+      for (const std::wstring& title : c.buttons) {
+        UiButton* b = Button(title);
+        ASSERT_TRUE(b) << std::string(title.begin(), title.end());
+        const FltBox2& box = b->Box();
+        EXPECT_TRUE(box.valid);
+        EXPECT_GE(box.minX, 0.0f);
+        EXPECT_GE(box.minY, 0.0f);
+        EXPECT_LE(box.maxX, static_cast<float>(w));
+        EXPECT_LE(box.maxY, static_cast<float>(h));
+        int tw = 0, th = 0;
+        font.GetTextExtent(title.c_str(), &tw, &th, -1);
+        const bool bottomRow = title == L"Exit" || title == L"I Agree" || title == L"Back" || title == L"Continue" ||
+                               title.find(L"report") != std::wstring::npos;
+        if (bottomRow) {
+          EXPECT_GE(box.maxX - box.minX, static_cast<float>(tw)) << "room for the title";
+        }
+      }
+    }
+    // The window system has the same minimum.
+    XSizeHints hints;
+    long supplied = 0;
+    ASSERT_NE(XGetWMNormalHints(glfwGetX11Display(), glfwGetX11Window(static_cast<GlWndGx*>(wnd)->GetHandle()), &hints,
+                                &supplied),
+              0);
+    EXPECT_TRUE(hints.flags & PMinSize);
+    EXPECT_EQ(hints.min_width, wnd->minLimit.x);
+    EXPECT_EQ(hints.min_height, wnd->minLimit.y);
+    EXPECT_GE(hints.min_width, 400);
+    EXPECT_GE(hints.min_height, 480);
+  }
 }
 
 // ---- the application ----

@@ -3,11 +3,12 @@
 # the program ends on its own instead of running on without a window. Needs a display (the
 # test runs under run_with_display.sh) and xdotool.
 set -u
+. "$(dirname "$0")/../../scripts/lib/xvfb.sh"
 program="$1"
 home=$(mktemp -d)
 pid=""
 cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid" 2>/dev/null; fi
+  stop_process "$pid"
   rm -rf "$home"
 }
 trap cleanup EXIT

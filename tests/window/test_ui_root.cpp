@@ -81,9 +81,10 @@ TEST_F(UiRootTest, RefreshLaysOutTheTreeAndSizesTheViewport) {
   EXPECT_FLOAT_EQ(b->Box().maxY, 20);
   EXPECT_FLOAT_EQ(a->Box().minY, 20);
   EXPECT_FLOAT_EQ(a->Box().maxX, 300.7f);
-  // The root's own minimum is never computed.
-  EXPECT_EQ(root->minSize.x, 0);
-  EXPECT_EQ(root->minSize.y, 0);
+  // The root's minimum is what its children need (the window keeps at least that size):
+  // the widest child, and the heights added up.
+  EXPECT_EQ(root->minSize.x, 500);
+  EXPECT_EQ(root->minSize.y, 50);
   // A clean root does nothing; a change below without a new "Box" keeps the viewport.
   root->viewport->x1 = 5;
   root->Refresh();

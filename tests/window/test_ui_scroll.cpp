@@ -12,6 +12,7 @@
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiButton.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiScroll.h"
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiScrollView.h"
+#include "k_Shared_Class/system/WndGx/Ui/Controls/UiText.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiBoxMessages.h"
 #include "tests/window/gl_test_context.h"
 #include "tests/window/ui_test_support.h"
@@ -703,3 +704,87 @@ TEST_F(UiScrollListTest, DrawingHandsOverExactlyTheLinesInTheView) {
   EXPECT_NE(std::find(drawn.begin(), drawn.end(), lines[250]), drawn.end());
   EXPECT_EQ(drawn, LinesInView());
 }
+
+namespace {
+
+// Wrapped lines of text, more than the view holds, in the fixture's composite.
+class UiScrollTextTest : public UiScrollTest {
+protected:
+  UiBox* list = nullptr;
+  std::vector<UiText*> lines;
+
+  void SetUp() override {
+    UiScrollTest::SetUp();
+    if (HasFatalFailure()) return;
+    for (auto reg : {&Cell::RegisterClass<UiText>, &Cell::RegisterClass<ec_UiTextType>, &Cell::RegisterClass<ec_LRC>,
+                     &Cell::RegisterClass<ec_DUC>})
+      reg();
+  }
+  // The list, its view asked for the end before the first layout, then laid out in `root`.
+  void BuildLines(int n, const FltBox2& rootBox) {
+    list = new UiBox(ec_LayHV(1), e_UiBoxSize(e_UiBoxSize::Flexible));
+    for (int i = 0; i < n; ++i) {
+      const std::wstring text = L"line " + std::to_wstring(i) + L" of a report that wraps into rows at each width of this test";
+      UiText* t = AddChild(*list, new UiText(text.c_str(), e_UiBoxSize(e_UiBoxSize::Line), ec_LRC(0), ec_DUC(2), false));
+      t->WordWrapEnabled() = 1;
+      lines.push_back(t);
+    }
+    view = UiScrollView::CreateWithControls(e_UiBoxSize(e_UiBoxSize::Flexible), root.get(), list);
+    ASSERT_NE(view, nullptr);
+    view->ProcessSetPos(kMax);
+    root->SetBox(rootBox);
+    Layout();
+  }
+  void Resize(const FltBox2& rootBox) {
+    root->SetBox(rootBox);
+    Layout();
+  }
+  // The last line wrapped, drawn with glyphs and lying at the bottom of the view.
+  void ExpectLastLineShown(const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_FALSE(root->dirty);
+    const UiText* last = lines.back();
+    const FltBox2& v = view->Box();
+    EXPECT_GT(last->Box().maxY - last->Box().minY, 20.0f) << "wrapped into rows";
+    EXPECT_FLOAT_EQ(last->Box().minY, v.minY) << "its bottom is the view's bottom";
+    EXPECT_LT(last->Box().maxY, v.maxY);
+    EXPECT_TRUE(last->textMesh->HasTriangles()) << "its glyphs are laid out";
+    EXPECT_FLOAT_EQ(view->ViewOffsetY(), list->minSize.y - (v.maxY - v.minY));
+    EXPECT_GT(view->ViewOffsetY(), 0.0f);
+  }
+};
+
+// Asked for the end before the wrapped heights are known, the view ends at the last line,
+// and stays there as the lines wrap again at other widths, until it is scrolled away.
+TEST_F(UiScrollTextTest, ViewAskedForItsEndKeepsShowingItsLastLine) {
+  BuildLines(40, Rect(0, 0, 100, 200));
+  ExpectLastLineShown("opened");
+  const float narrowHeight = list->minSize.y;
+  Resize(Rect(0, 0, 240, 250));
+  ExpectLastLineShown("wider: fewer rows");
+  EXPECT_LT(list->minSize.y, narrowHeight);
+  Resize(Rect(0, 0, 90, 220));
+  ExpectLastLineShown("narrower: more rows");
+
+  // Scrolled away from the end, the view keeps its offset when the content grows.
+  view->ProcessScrollPos(-2);
+  Layout();
+  const float away = view->ViewOffsetY();
+  Resize(Rect(0, 0, 80, 150));
+  EXPECT_FLOAT_EQ(view->ViewOffsetY(), away);
+  EXPECT_LT(lines.back()->Box().maxY, view->Box().minY) << "the last line is below the view";
+  // Scrolled back to the end, it follows the end again.
+  view->ProcessScrollPos(1000);
+  Layout();
+  Resize(Rect(0, 0, 100, 200));
+  ExpectLastLineShown("scrolled back to the end");
+  // The bar dragged away from the end lets go of it as well.
+  bar = static_cast<UiScroll*>(UiBox::AsBox(UiBox::AsBox(view->parent.Get())->parent.Get())->children.items[1]);
+  bar->WritePos(10);
+  Layout();
+  EXPECT_FLOAT_EQ(view->ViewOffsetY(), 10);
+  Resize(Rect(0, 0, 90, 200));
+  EXPECT_FLOAT_EQ(view->ViewOffsetY(), 10);
+}
+
+}  // namespace

@@ -564,3 +564,53 @@ TEST_F(UiTextTest, StoredWithItsSoftBreaks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wrapping text's height limits follow its wrap at the current width, narrower and wider;
+// the limits of other boxes only grow.
+TEST_F(UiTextTest, WrappedHeightFollowsTheWidthBothWays) {
+  const wchar_t* words = L"one two three four five six seven eight nine ten eleven twelve";
+  UiText* line = AddText(words, e_UiBoxSize::Line);
+  UiText* flexible = AddText(words, e_UiBoxSize::Flexible);
+  for (UiText* t : {line, flexible}) {
+    t->WordWrapEnabled() = 1;
+    t->TagP(UiText::kTagText)->Dirty();
+  }
+  MinBox* plain = AddChild(*root, new MinBox(e_UiBoxSize::Line, {10, 20}));
+  struct Step {
+    float width;
+    float plainWants;
+  } steps[] = {{1000, 20}, {100, 60}, {1000, 20}, {100, 60}, {1000, 20}};
+  std::vector<float> lineHeights, flexibleLows;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.width);
+    plain->want.y = s.plainWants;
+    plain->DirtyBox();
+    root->SetBox(Rect(0, 0, s.width, 400));
+    RefreshUntilClean(*root, 10);
+    EXPECT_FALSE(root->dirty);
+    // The line is as high as its wrapped rows, never below the line it was made with.
+    const float rows = line->minSize.y > 20 ? line->minSize.y : 20;
+    EXPECT_FLOAT_EQ(line->Layout().value, rows);
+    EXPECT_FLOAT_EQ(line->LayoutLo(), rows);
+    EXPECT_FLOAT_EQ(line->LayoutHi(), rows);
+    EXPECT_FLOAT_EQ(line->Box().maxY - line->Box().minY, rows);
+    EXPECT_FLOAT_EQ(flexible->LayoutLo(), flexible->minSize.y);
+    EXPECT_EQ(flexible->Layout().mode, e_ParamCellMode::Ratio);
+    lineHeights.push_back(line->Layout().value);
+    flexibleLows.push_back(flexible->LayoutLo());
+    // Grown once, the plain box keeps its limits.
+    EXPECT_FLOAT_EQ(plain->LayoutLo(), lineHeights.size() == 1 ? 20 : 60);
+  }
+  EXPECT_FLOAT_EQ(lineHeights[0], 20);
+  EXPECT_GT(lineHeights[1], 20) << "wrapped into rows at 100 px";
+  EXPECT_EQ(lineHeights[2], lineHeights[0]) << "back to one row";
+  EXPECT_EQ(lineHeights[3], lineHeights[1]);
+  EXPECT_EQ(lineHeights[4], lineHeights[0]);
+  EXPECT_GT(flexibleLows[1], flexibleLows[0]);
+  EXPECT_EQ(flexibleLows[2], flexibleLows[0]);
+  EXPECT_EQ(flexibleLows[4], flexibleLows[0]);
+}
+
+}  // namespace

@@ -92,7 +92,7 @@ SSlave<UiBox> InstallPanel::CreateDefaultPanelLayoutSL() {
     BannerPath(banner);
     AddBox(*c, new UiImage(banner.Length() > 0 ? banner.data : L"", e_UiBoxSize::Fixed(kBannerHeight)));
   }
-  UiBox* d = AddBox(*b, new UiBox(ec_LayHV(1), e_UiBoxSize::Flexible));
+  UiBox* d = AddBox(*b, new UiBox(ec_LayHV(1), e_UiBoxSize::GreedyMin(kMinContentWidth)));
   return d ? SSlave<UiBox>(d) : SSlave<UiBox>();
 }
 

@@ -28,6 +28,10 @@ public:
   // Width of the banner column and height of the banner, in pixels.
   static constexpr float kBannerWidth = 96;
   static constexpr float kBannerHeight = 480;
+  // Least width of the content box: each of a bottom row's two buttons keeps 152 px, more
+  // than its title needs, however narrow the window is made. With the banner column the
+  // window is at least 400 px wide.
+  static constexpr float kMinContentWidth = 304;
   // Chunk size of the payload block of a button's script item.
   static constexpr u64 kPayloadChunk = 1024;
 

@@ -1,5 +1,7 @@
 #include "k_Shared_Class/system/WndGx/WndGx.h"
 
+#include <cmath>
+
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/BasicCells/ScalarCells.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlockForms.h"
 #include "k_Shared_Class/system/Gates/DragDropGate.h"
@@ -121,10 +123,17 @@ void WndGx::Frame() {
   if (root->TagAt(UiBox::kTagBox)->IsDirty()) root->SetBox(ClientBox(w, h));
 
   Refresh();
+  // The window system keeps the window at least as large as the controls need.
+  const Vec2<float> least = UiRootM() ? UiRootM()->minSize : Vec2<float>(0, 0);
+  const Vec2<int> need(static_cast<int>(std::ceil(least.x)), static_cast<int>(std::ceil(least.y)));
+  if (need.x != minLimit.x || need.y != minLimit.y) {
+    minLimit = need;
+    SetMinSize(need.x, need.y);
+  }
   Draw();
 
   GetSize(w, h);
-  if (w < minW || h < minH) Dirty();
+  if (w < static_cast<int>(least.x) || h < static_cast<int>(least.y)) Dirty();
 }
 
 UiRoot* WndGx::UiRootM() const {

@@ -44,6 +44,8 @@ public:
 
   Mutex eventMutex;
   Container<WndEvent> events;
+  // The minimum size last given to SetMinSize: the root's minSize, in whole pixels.
+  Vec2<int> minLimit = Vec2<int>(0, 0);
 
   // Registered under `key` (the table owns the cell).
   explicit WndGx(const GateKey& key);
@@ -65,6 +67,8 @@ public:
   virtual void SwapBuffers() {}
   virtual void SetSize(int w, int h);
   virtual void SetPosition(int /*x*/, int /*y*/) {}
+  // The smallest client size the window system lets the user give the window.
+  virtual void SetMinSize(int /*w*/, int /*h*/) {}
   // Position (minX, minY), size (maxX - minX, maxY - minY).
   virtual void SetBox(const BBox2D<int, false>& box);
   virtual void MoveToSafePosition() {}

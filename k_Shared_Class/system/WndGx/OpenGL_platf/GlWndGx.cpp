@@ -226,6 +226,10 @@ void GlWndGx::SetSize(int w, int h) {
   SizeChanged();
 }
 
+void GlWndGx::SetMinSize(int w, int h) {
+  if (handle) glfwSetWindowSizeLimits(handle, w > 0 ? w : GLFW_DONT_CARE, h > 0 ? h : GLFW_DONT_CARE, GLFW_DONT_CARE, GLFW_DONT_CARE);
+}
+
 void GlWndGx::SetPosition(int x, int y) {
   if (handle) glfwSetWindowPos(handle, x, y);
 }

@@ -47,6 +47,8 @@ public:
   void SwapBuffers() override;
   void SetSize(int w, int h) override;
   void SetPosition(int x, int y) override;
+  // GLFW's size limits: at least w x h, no maximum.
+  void SetMinSize(int w, int h) override;
   // At most 511 characters up to the first zero; characters above 127 become '?'.
   void SetTitle(const wchar_t* title) override;
   void SetCursorArrow() override;

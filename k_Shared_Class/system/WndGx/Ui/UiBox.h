@@ -178,7 +178,7 @@ protected:
   void RefreshSizeLimits();
   // Raises the "Layout" limits to minSize along `parentLayout` (0 across, 1 down); whether
   // they changed.
-  bool RaiseSizeLimits(s32 parentLayout);
+  virtual bool RaiseSizeLimits(s32 parentLayout);
 
 private:
   // The tags every layout reads, found once: a box's tags are only ever appended, and each

@@ -29,6 +29,7 @@ void UiRoot::Refresh() {
   if (!dirty) return;
   const bool boxDirty = BoxTag()->IsDirty();
   for (int pass = 0; pass < kMaxRefreshPasses && dirty; ++pass) UiBox::Refresh();
+  MeasureChildren();
   if (boxDirty && viewport) {
     const FltBox2& b = Box();
     viewport->x0 = 0;
@@ -36,6 +37,27 @@ void UiRoot::Refresh() {
     viewport->x1 = static_cast<s32>(b.maxX - b.minX);
     viewport->y1 = static_cast<s32>(b.maxY - b.minY);
   }
+}
+
+void UiRoot::MeasureChildren() {
+  // The children measured themselves in their refresh; they are only added up here.
+  Vec2<float> m(0, 0);
+  const s32 layout = ChildLayoutType();
+  if (layout == 0 || layout == 1) {
+    for (const HCell* c : children) {
+      const UiBox* child = AsBox(c);
+      if (!child) continue;
+      const float lo = child->LayoutLo();
+      const bool shown = child->Visible() == ec_UiBoxVisibility::kVisible;
+      const float along = layout == 0 ? child->minSize.x : child->minSize.y;
+      const float across = !shown ? 0.0f : layout == 0 ? child->minSize.y : child->minSize.x;
+      float& sum = layout == 0 ? m.x : m.y;
+      float& most = layout == 0 ? m.y : m.x;
+      sum += along > lo ? along : lo;
+      if (across > most) most = across;
+    }
+  }
+  minSize = m;
 }
 
 void UiRoot::Draw() {

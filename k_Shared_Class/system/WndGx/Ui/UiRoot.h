@@ -40,8 +40,12 @@ public:
   UiRoot();
   ~UiRoot() override;
 
-  // Up to three refresh passes of a dirty tree; a new "Box" also resizes the viewport.
+  // Up to three refresh passes of a dirty tree, then minSize from the children; a new "Box"
+  // also resizes the viewport.
   void Refresh() override;
+  // minSize: what the children need, as a box adds them up (the window keeps at least this
+  // size).
+  void MeasureChildren();
   // One frame: the tree's meshes (not the root's own) into `drawer`, drawn in 2D.
   void Draw() override;
   // A LeftDrop resets the window's cursor to the arrow, then the box dispatch.

@@ -85,6 +85,8 @@ void UiScrollView::ProcessSetPos(float offset) {
     float hi = content->minSize.y - (b.maxY - b.minY);
     if (!(hi > 0)) hi = 0;
     if (!(offset > 0)) offset = 0;  // NaN too
+    followsEnd = offset > 0 && offset >= hi;
+    endDecided = true;
     if (offset > hi) offset = hi;
   }
   if (offset == ViewOffsetY()) return;  // nothing moves: nothing to lay out or draw
@@ -129,6 +131,12 @@ void UiScrollView::RefreshLayout() {
   const float h = b.maxY - b.minY;
   const float c = content->minSize.y > h ? content->minSize.y : h;
   float& offset = ViewOffsetY();
+  // An offset written since the last layout (by the bar, or before the box was valid) that
+  // reaches the end asks for the end, one before it lets go; ProcessSetPos decides itself.
+  if (TagP(kTagViewOffsetY)->IsDirty() && !endDecided) followsEnd = offset > 0 && offset >= c - h;
+  endDecided = false;
+  // Showing the end: the end, however the content or the view changed size since.
+  if (followsEnd) offset = c - h;
   if (offset > c - h) offset = c - h;
   if (!(offset > 0)) offset = 0;
   FltBox2 placed;

@@ -24,6 +24,13 @@ public:
   static const s_TagDecl kTags[];
   static constexpr s32 kTagsBegin = UiBox::kTagsEnd, kTagCount = 1, kTagsEnd = kTagsBegin + kTagCount;
 
+  // Asked to show the end of the content (an offset at or past the greatest one): each layout
+  // then shows the end, as the content grows or shrinks and the view is resized, until an
+  // offset before the end is set (arrows, wheel, bar).
+  bool followsEnd = false;
+  // ProcessSetPos has decided followsEnd for the offset written since the last layout.
+  bool endDecided = false;
+
   // Child layout 1, Flexible, then Alloc.
   UiScrollView();
   // A leaf of `size`, then Alloc.
@@ -35,7 +42,7 @@ public:
   void AllocTags() override;
   void DefaultTags() override;
   // The content spans the view's width at max(view height, content minimum), shifted up by
-  // the clamped offset.
+  // the clamped offset (the greatest one while the view follows the end).
   void RefreshLayout() override;
   // (unit, unit) whatever the content; then the children's minima.
   void RefreshMinSize() override;
@@ -49,7 +56,7 @@ public:
   // Moves the offset by steps x (unit + gap).
   void ProcessScrollPos(int steps);
   // With exactly one child: stores `offset` (clamped when the box is valid) and marks the
-  // box for a new layout.
+  // box for a new layout. An offset at or past the greatest one keeps the view at the end.
   void ProcessSetPos(float offset);
   // True unless there is exactly one child, the box is valid and the content fits.
   bool IsButtonVisible() const;

@@ -325,6 +325,35 @@ void UiText::SetBox(const FltBox2& box) {
   if (wrapWidth != 0 && moved) Dirty();
 }
 
+bool UiText::RaiseSizeLimits(s32 parentLayout) {
+  if (parentLayout == 0 || !WordWrapEnabled()) return UiBox::RaiseSizeLimits(parentLayout);
+  FltParamCell& l = Layout();
+  float& lo = l.allowed.data[0];
+  float& hi = l.allowed.data[l.allowed.count - 1];
+  const bool fixed = l.mode == e_ParamCellMode::Fixed;
+  if (!heightGrown || lo != heightSet.lo || hi != heightSet.hi) heightBase = GrownLimits{l.value, l.defaultValue, lo, hi};
+  // The box's rule, applied to the base: the limits the wrapped height needs now.
+  const float h = minSize.y;
+  GrownLimits want = heightBase;
+  if (fixed && h > want.value) {
+    want.hi = h;
+    want.value = want.weight = h < want.lo ? want.lo : h;
+  }
+  if (h > want.lo) want.lo = h;
+  bool changed = lo != want.lo || hi != want.hi;
+  lo = want.lo;
+  hi = want.hi;
+  if (fixed && (l.value != want.value || l.defaultValue != want.weight)) {
+    l.value = want.value;
+    l.defaultValue = want.weight;
+    changed = true;
+  }
+  heightSet = want;
+  heightGrown = true;
+  if (changed) TagP(kTagLayout)->Dirty();
+  return changed;
+}
+
 // ---- visibility and drawing ----
 
 ec_UiBoxVisibility UiText::CalculateVisibility() const {

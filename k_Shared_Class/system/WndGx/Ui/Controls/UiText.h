@@ -77,6 +77,9 @@ public:
   void RefreshMinSize() override;
   // As the box; a new validity, minX or maxX also marks the text dirty (wrap again).
   void SetBox(const FltBox2& box) override;
+  // A wrapping text's height limits follow its wrapped height both ways, down to the limits
+  // it had before they were first raised; everything else as the box (limits only grow).
+  bool RaiseSizeLimits(s32 parentLayout) override;
   // The mesh when visible and not clipped away; then the box.
   void Draw() override;
   // "Visible", collapsed when the script yields a false BoolCell.
@@ -122,4 +125,12 @@ private:
   ScriptCell* visibleScriptValue = nullptr;
 
   void FindTextTags();
+
+  // The "Layout" limits a wrapping text's height grows from, and the limits it last set; a
+  // change by anyone else makes the current limits the new base.
+  struct GrownLimits {
+    float value = 0, weight = 0, lo = 0, hi = 0;
+  };
+  GrownLimits heightBase, heightSet;
+  bool heightGrown = false;
 };
