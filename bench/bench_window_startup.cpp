@@ -112,7 +112,7 @@ void BM_FontsRead(benchmark::State& state) {
     const bool ok = text->ReadFromMemory(FontGxArial10Data, FontGxArial10Size) &&
                     title->ReadFromMemory(FontGxArial12bData, FontGxArial12bSize);
     if (!ok) state.SkipWithError("a built-in font does not read");
-    benchmark::DoNotOptimize(text->pixels);
+    benchmark::DoNotOptimize(text->coverage);
   }
 }
 BENCHMARK(BM_FontsRead)->Unit(benchmark::kMillisecond);

@@ -69,13 +69,13 @@ TEST(FontReadTest, ReadsEveryVersionAndPixelFormat) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<FontGx> font = Read(c.blob);
-    ASSERT_NE(font->pixels, nullptr);
+    ASSERT_NE(font->Atlas(), nullptr);
     EXPECT_EQ(font->texW, 4);
     EXPECT_EQ(font->texH, 2);
     EXPECT_EQ(font->lineHeight, 10);
     EXPECT_EQ(font->charSpacing, 1);
     EXPECT_EQ(font->lineStep, 12);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(font->pixels[i], c.atlas[i]) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(font->AtlasWord(i), c.atlas[i]) << i;
   }
 }
 
@@ -83,7 +83,7 @@ TEST(FontReadTest, OnePixelFormatDecodesTenPixelsFromTwoBytes) {
   // 4 x 4 atlas, n = 10: bits of 0xFF then the low two bits of 0x03.
   std::unique_ptr<FontGx> font = Read(Blob56(6, 4, 4, 1, 10, std::string("\xFF\x03", 2),
                                              {kOneGlyph56[0]}, {18, 1, 19}, 7));
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(font->pixels[i], i < 10 ? White(255) : 0u) << i;
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(font->AtlasWord(i), i < 10 ? White(255) : 0u) << i;
   EXPECT_EQ(font->reserved, 7);
   EXPECT_EQ(font->lineHeight, 18);
   EXPECT_EQ(font->lineStep, 19);
@@ -187,13 +187,13 @@ TEST(FontReadTest, RefusesEveryFaultAndKeepsTheEarlierFont) {
       {"v6 rectangle past the last row", v6({'?', 0, 1, 0, 2, 0})},
   };
   std::unique_ptr<FontGx> font = Read(TestFont());
-  const u32* atlas = font->pixels;
+  const void* atlas = font->Atlas();
   const FontGx::s_Character* table = font->glyphs;
   const FontGx::s_Character a = font->Glyph('A');
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(font->ReadFromMemory(c.blob.data(), static_cast<unsigned>(c.blob.size())));
-    EXPECT_EQ(font->pixels, atlas);
+    EXPECT_EQ(font->Atlas(), atlas);
     EXPECT_EQ(font->glyphs, table);
     EXPECT_EQ(font->texW, 16);
     EXPECT_EQ(font->texH, 8);
@@ -216,7 +216,7 @@ TEST(FontReadTest, EveryTruncatedPrefixIsRefused) {
     std::unique_ptr<FontGx> font(FontGx::MakeNew());
     for (size_t n = 0; n < blob.size(); ++n)
       ASSERT_FALSE(font->ReadFromMemory(blob.data(), static_cast<unsigned>(n))) << n << " of " << blob.size();
-    EXPECT_EQ(font->pixels, nullptr);
+    EXPECT_EQ(font->Atlas(), nullptr);
     EXPECT_TRUE(font->ReadFromMemory(blob.data(), static_cast<unsigned>(blob.size())));
   }
 }
@@ -231,7 +231,7 @@ TEST(FontReadTest, ReadingAgainReplacesTheFontWhole) {
   EXPECT_EQ(font->texW, 4);
   EXPECT_EQ(font->lineHeight, 20);
   EXPECT_EQ(font->charSpacing, 2);
-  EXPECT_EQ(font->pixels[0], 0u);
+  EXPECT_EQ(font->AtlasWord(0), 0u);
 }
 
 // ---- Measuring ----
@@ -549,7 +549,8 @@ TEST(BuiltinFontTest, ReadingTwiceGivesTheSameFont) {
     ASSERT_TRUE(font->ReadFromMemory(b.data, b.size));
     ASSERT_EQ(font->texW, first->texW);
     ASSERT_EQ(font->texH, first->texH);
-    EXPECT_EQ(std::memcmp(font->pixels, first->pixels, sizeof(u32) * font->texW * font->texH), 0);
+    ASSERT_TRUE(font->coverage && first->coverage);
+    EXPECT_EQ(std::memcmp(font->coverage, first->coverage, static_cast<size_t>(font->texW) * font->texH), 0);
     EXPECT_EQ(std::memcmp(font->glyphs, first->glyphs, sizeof(FontGx::s_Character) * FontGx::kGlyphCount), 0);
     // A damaged copy is refused and the font stays.
     EXPECT_FALSE(font->ReadFromMemory(b.data, b.size - 1));

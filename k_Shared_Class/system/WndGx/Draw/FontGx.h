@@ -1,7 +1,8 @@
 // FontGx: a bitmap font read from a "BMFX" blob.
 //
-// It keeps a glyph table indexed by the low 16 bits of a character and a glyph atlas (32-bit
-// ARGB words, row 0 at texture row v = 0) that becomes a texture. It measures text and turns
+// It keeps a glyph table indexed by the low 16 bits of a character and a glyph atlas (row 0 at
+// texture row v = 0) that becomes a texture: one coverage byte a texel, white with that alpha,
+// or, for a blob that stores ARGB words, those 32-bit words. It measures text and turns
 // it into textured quads: vertices for a mesh (window coordinates, y up) or pixels blended
 // into a memory bitmap (rows running down). Characters 1, 10 and 13 are line breaks.
 //
@@ -38,7 +39,10 @@ public:
   static constexpr s32 kGlyphCount = 65536;
   static constexpr s32 kMaxTextureSide = 4096;
 
-  u32* pixels = nullptr;  // texW x texH atlas words; null until a read succeeds
+  // The atlas, one of the two (the other null; both null until a read succeeds):
+  u8* coverage = nullptr;  // texW x texH alpha bytes of white texels
+  u32* pixels = nullptr;   // texW x texH words 0xAARRGGBB, from a blob of ARGB words
+  s64 storedPixels = 0;    // atlas pixels the blob stored; the rest are transparent black
   s32 texW = 0;
   s32 texH = 0;
   s32 lineHeight = 1;   // height of a text of one line
@@ -85,6 +89,13 @@ public:
   // in white; glyphs wholly inside the rectangle only. True when a glyph was drawn.
   bool Draw(unsigned* bitmap, int bmpW, int bmpH, int x0, int y0, int x1, int y1, unsigned colour,
             const wchar_t* text, e_LRC alignX, e_DUC alignY) const;
+
+  // The atlas, whichever form it has; null until a read succeeds.
+  const void* Atlas() const { return coverage ? static_cast<const void*>(coverage) : pixels; }
+  // Atlas pixel i (row by row) as the word 0xAARRGGBB it stands for.
+  u32 AtlasWord(s64 i) const;
+  // Alpha of atlas pixel i.
+  u32 AtlasAlpha(s64 i) const { return coverage ? coverage[i] : pixels[i] >> 24; }
 
   // The entry of a character (its low 16 bits).
   const s_Character& Glyph(wchar_t c) const;

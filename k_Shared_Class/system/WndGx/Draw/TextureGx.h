@@ -1,4 +1,5 @@
-// TextureGx: a 2D picture for meshes, made from 32-bit ARGB words or from a PNG file.
+// TextureGx: a 2D picture for meshes, made from 32-bit ARGB words, from 8-bit coverage (white
+// with that alpha) or from a PNG file.
 //
 // Self-mastered drawing resource: it embeds its own master and is deleted by its holder
 // (an SObject); watchers (SSlave) read null afterwards. Made by MakeNew (the OpenGL class)
@@ -32,6 +33,10 @@ public:
   virtual void Destroy() = 0;
   virtual int Width() const = 0;
   virtual int Height() const = 0;
+  // w x h coverage bytes, row 0 the bottom row: each texel samples as white with that byte as
+  // its alpha, as the word (a << 24) | 0xFFFFFF does through Create32bitARGB. Replaces the
+  // previous picture only when the upload succeeds.
+  virtual bool CreateCoverage8(unsigned w, unsigned h, const unsigned char* coverage) = 0;
 
   static TextureGx* MakeNew();
 };

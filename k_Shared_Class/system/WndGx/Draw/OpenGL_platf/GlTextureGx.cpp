@@ -48,6 +48,26 @@ unsigned FileSideLimit() {
 GlTextureGx::~GlTextureGx() { Destroy(); }
 
 bool GlTextureGx::Create32bitARGB(unsigned w, unsigned h, const unsigned* pixels) {
+  return Upload(w, h, GL_RGBA, GL_BGRA, pixels, nullptr);
+}
+
+bool GlTextureGx::CreateCoverage8(unsigned w, unsigned h, const unsigned char* coverage) {
+  if (GLEW_VERSION_3_3 || GLEW_ARB_texture_swizzle) {
+    static const GLint kWhiteWithAlpha[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    return Upload(w, h, GL_R8, GL_RED, coverage, kWhiteWithAlpha);
+  }
+  if (w > static_cast<unsigned>(INT_MAX) || h > static_cast<unsigned>(INT_MAX)) return false;
+  const size_t count = static_cast<size_t>(w) * h;
+  unsigned* words = static_cast<unsigned*>(std::malloc(count * sizeof(unsigned)));
+  if (!words) return false;
+  for (size_t i = 0; i < count; ++i) words[i] = (static_cast<unsigned>(coverage[i]) << 24) | 0x00FFFFFFu;
+  const bool ok = Create32bitARGB(w, h, words);
+  std::free(words);
+  return ok;
+}
+
+bool GlTextureGx::Upload(unsigned w, unsigned h, GLint internal, GLenum format, const void* pixels,
+                         const GLint* swizzle) {
   if (w > static_cast<unsigned>(INT_MAX) || h > static_cast<unsigned>(INT_MAX)) return false;
   GLDrainErrors();  // earlier errors are not this upload's
   context.Capture();
@@ -55,12 +75,17 @@ bool GlTextureGx::Create32bitARGB(unsigned w, unsigned h, const unsigned* pixels
   glGenTextures(1, &fresh);
   if (fresh == 0) return false;
   glBindTexture(GL_TEXTURE_2D, fresh);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_BGRA,
+  GLint alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // rows of single bytes are not padded
+  glTexImage2D(GL_TEXTURE_2D, 0, internal, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, format,
                GL_UNSIGNED_BYTE, pixels);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  if (swizzle) glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
   if (GLDrainErrors()) {
     glDeleteTextures(1, &fresh);
     return false;
