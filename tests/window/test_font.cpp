@@ -550,7 +550,10 @@ TEST(BuiltinFontTest, ReadingTwiceGivesTheSameFont) {
     ASSERT_EQ(font->texW, first->texW);
     ASSERT_EQ(font->texH, first->texH);
     ASSERT_TRUE(font->coverage && first->coverage);
-    EXPECT_EQ(std::memcmp(font->coverage, first->coverage, static_cast<size_t>(font->texW) * font->texH), 0);
+    ASSERT_EQ(font->coverageBits, first->coverageBits);
+    EXPECT_EQ(std::memcmp(font->coverage, first->coverage,
+                          coverage::Bytes(static_cast<u64>(font->texW) * font->texH, font->coverageBits)),
+              0);
     EXPECT_EQ(std::memcmp(font->glyphs, first->glyphs, sizeof(FontGx::s_Character) * FontGx::kGlyphCount), 0);
     // A damaged copy is refused and the font stays.
     EXPECT_FALSE(font->ReadFromMemory(b.data, b.size - 1));

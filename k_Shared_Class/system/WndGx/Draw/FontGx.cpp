@@ -64,31 +64,6 @@ struct BlobReader {
 
 u32 WhiteWithAlpha(u32 alpha) { return (alpha << 24) | 0x00FFFFFFu; }
 
-// The alphas that each byte value of Bits-bit pixels gives, lowest bits first.
-template <unsigned Bits>
-struct PackedAlphas {
-  static constexpr unsigned kPerByte = 8 / Bits;
-  u8 alphas[256][kPerByte];
-
-  PackedAlphas() {
-    constexpr unsigned mask = (1u << Bits) - 1, scale = 255 / mask;
-    for (unsigned b = 0; b < 256; ++b)
-      for (unsigned k = 0; k < kPerByte; ++k) alphas[b][k] = static_cast<u8>(((b >> (Bits * k)) & mask) * scale);
-  }
-};
-
-// Decodes `count` pixels of Bits bits each (1, 2 or 4), packed from each byte's least
-// significant bits, into alpha bytes. Whole bytes go through the table, so a large atlas
-// decodes at about the speed of copying.
-template <unsigned Bits>
-void DecodePacked(const u8* block, u64 count, u8* out) {
-  static const PackedAlphas<Bits> table;
-  constexpr unsigned perByte = PackedAlphas<Bits>::kPerByte;
-  const u64 whole = count / perByte;
-  for (u64 j = 0; j < whole; ++j) std::memcpy(out + j * perByte, table.alphas[block[j]], perByte);
-  for (u64 i = whole * perByte; i < count; ++i) out[i] = table.alphas[block[i / perByte]][i % perByte];
-}
-
 // A texture coordinate pair that is finite, within the atlas and not running backwards.
 bool CoordsValid(float first, float last) {
   return std::isfinite(first) && std::isfinite(last) && first >= 0 && last <= 1 && first <= last;
@@ -247,39 +222,41 @@ bool FontGx::ReadFromMemory(const void* data, unsigned size) {
     table[c].present = false;
   }
 
-  // The atlas: the block's pixels from the first one on, the rest transparent (only those
-  // are cleared). A block of ARGB words keeps its words; every other pixel is white with an
-  // alpha, kept as that alpha.
+  // The atlas: the block's pixels from the first one on, the rest transparent. A block of
+  // ARGB words keeps its words; every other pixel is white with an alpha, kept packed as the
+  // block holds it (alpha bytes for versions 3 and 4).
   const bool words = version <= 4 ? argbWords : format == 0;
-  const size_t texel = words ? sizeof(u32) : 1;
-  void* atlas = std::malloc(static_cast<size_t>(atlasCount) * texel);
+  unsigned bits = 8;
+  if (!words && version >= 5) bits = format == 1 ? 1 : format == 2 ? 2 : format == 3 ? 4 : 1;
+  const u64 atlasBytes = words ? atlasCount * sizeof(u32) : coverage::Bytes(atlasCount, bits);
+  u8* atlas = static_cast<u8*>(std::malloc(static_cast<size_t>(atlasBytes)));
   if (!atlas) {
     std::free(table);
     return false;
   }
-  std::memset(static_cast<u8*>(atlas) + stored * texel, 0, static_cast<size_t>(atlasCount - stored) * texel);
   const u8* block = static_cast<const u8*>(data) + blockPos;
   if (words) {
-    u32* out = static_cast<u32*>(atlas);
+    u32* out = reinterpret_cast<u32*>(atlas);
     for (u64 i = 0; i < stored; ++i)
       out[i] = static_cast<u32>(block[4 * i]) | (static_cast<u32>(block[4 * i + 1]) << 8) |
                (static_cast<u32>(block[4 * i + 2]) << 16) | (static_cast<u32>(block[4 * i + 3]) << 24);
-  } else if (version <= 4) {
-    std::memcpy(atlas, block, static_cast<size_t>(stored));
-  } else if (format == 1) {
-    DecodePacked<1>(block, stored, static_cast<u8*>(atlas));
-  } else if (format == 2) {
-    DecodePacked<2>(block, stored, static_cast<u8*>(atlas));
-  } else if (format == 3) {
-    DecodePacked<4>(block, stored, static_cast<u8*>(atlas));
+    std::memset(out + stored, 0, static_cast<size_t>(atlasCount - stored) * sizeof(u32));
+  } else {
+    // Whole bytes of the block; the bits of its last byte past the stored pixels are cleared.
+    const u64 used = coverage::Bytes(stored, bits);
+    std::memcpy(atlas, block, static_cast<size_t>(used));
+    if (const unsigned tail = static_cast<unsigned>((stored * bits) % 8); tail != 0)
+      atlas[used - 1] &= static_cast<u8>((1u << tail) - 1);
+    std::memset(atlas + used, 0, static_cast<size_t>(atlasBytes - used));
   }
 
   // Commit.
   std::free(coverage);
   std::free(pixels);
   std::free(glyphs);
-  coverage = words ? nullptr : static_cast<u8*>(atlas);
-  pixels = words ? static_cast<u32*>(atlas) : nullptr;
+  coverage = words ? nullptr : atlas;
+  coverageBits = words ? 0 : bits;
+  pixels = words ? reinterpret_cast<u32*>(atlas) : nullptr;
   storedPixels = static_cast<s64>(stored);
   glyphs = table;
   texW = static_cast<s32>(w);
@@ -295,7 +272,8 @@ bool FontGx::CreateTexture() {
   if (!Atlas()) return false;
   if (!texture) texture.Reset(TextureGx::MakeNew());
   const unsigned w = static_cast<unsigned>(texW), h = static_cast<unsigned>(texH);
-  const bool ok = coverage ? texture->CreateCoverage8(w, h, coverage) : texture->Create32bitARGB(w, h, pixels);
+  const bool ok =
+      coverage ? texture->CreateCoverage(w, h, coverage, coverageBits) : texture->Create32bitARGB(w, h, pixels);
   material->texture = texture.object;
   return ok;
 }
@@ -307,7 +285,7 @@ bool FontGx::InitFromMemory(const void* data, unsigned size) {
 
 u32 FontGx::AtlasWord(s64 i) const {
   if (pixels) return pixels[i];
-  return i < storedPixels ? WhiteWithAlpha(coverage[i]) : 0;
+  return i < storedPixels ? WhiteWithAlpha(AtlasAlpha(i)) : 0;
 }
 
 const FontGx::s_Character& FontGx::Glyph(wchar_t c) const {

@@ -1,8 +1,9 @@
 // FontGx: a bitmap font read from a "BMFX" blob.
 //
 // It keeps a glyph table indexed by the low 16 bits of a character and a glyph atlas (row 0 at
-// texture row v = 0) that becomes a texture: one coverage byte a texel, white with that alpha,
-// or, for a blob that stores ARGB words, those 32-bit words. It measures text and turns
+// texture row v = 0) that becomes a texture: white texels with an alpha, kept packed at the
+// blob's own depth (coverage::Alpha reads them), or, for a blob that stores ARGB words,
+// those 32-bit words. It measures text and turns
 // it into textured quads: vertices for a mesh (window coordinates, y up) or pixels blended
 // into a memory bitmap (rows running down). Characters 1, 10 and 13 are line breaks.
 //
@@ -19,6 +20,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/Cell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/DynamicArray.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/SmartRef.h"
+#include "k_Shared_Class/system/WndGx/Draw/Coverage.h"
 #include "k_Shared_Class/system/WndGx/Draw/GxVertex.h"
 #include "k_Shared_Class/system/WndGx/Draw/MaterialGx.h"
 #include "k_Shared_Class/system/WndGx/Draw/TextAlign.h"
@@ -40,7 +42,8 @@ public:
   static constexpr s32 kMaxTextureSide = 4096;
 
   // The atlas, one of the two (the other null; both null until a read succeeds):
-  u8* coverage = nullptr;  // texW x texH alpha bytes of white texels
+  u8* coverage = nullptr;  // texW x texH alphas of white texels, coverageBits each
+  u32 coverageBits = 0;    // 1, 2, 4 or 8 with coverage
   u32* pixels = nullptr;   // texW x texH words 0xAARRGGBB, from a blob of ARGB words
   s64 storedPixels = 0;    // atlas pixels the blob stored; the rest are transparent black
   s32 texW = 0;
@@ -95,7 +98,9 @@ public:
   // Atlas pixel i (row by row) as the word 0xAARRGGBB it stands for.
   u32 AtlasWord(s64 i) const;
   // Alpha of atlas pixel i.
-  u32 AtlasAlpha(s64 i) const { return coverage ? coverage[i] : pixels[i] >> 24; }
+  u32 AtlasAlpha(s64 i) const {
+    return coverage ? coverage::Alpha(coverage, coverageBits, static_cast<u64>(i)) : pixels[i] >> 24;
+  }
 
   // The entry of a character (its low 16 bits).
   const s_Character& Glyph(wchar_t c) const;

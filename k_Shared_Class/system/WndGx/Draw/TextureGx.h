@@ -33,10 +33,11 @@ public:
   virtual void Destroy() = 0;
   virtual int Width() const = 0;
   virtual int Height() const = 0;
-  // w x h coverage bytes, row 0 the bottom row: each texel samples as white with that byte as
-  // its alpha, as the word (a << 24) | 0xFFFFFF does through Create32bitARGB. Replaces the
+  // w x h coverage values of `bits` bits each (1, 2, 4 or 8, packed as coverage::Expand
+  // reads them), row by row, row 0 the bottom row: each texel samples as white with that
+  // alpha, as the word (alpha << 24) | 0xFFFFFF does through Create32bitARGB. Replaces the
   // previous picture only when the upload succeeds.
-  virtual bool CreateCoverage8(unsigned w, unsigned h, const unsigned char* coverage) = 0;
+  virtual bool CreateCoverage(unsigned w, unsigned h, const unsigned char* packed, unsigned bits) = 0;
 
   static TextureGx* MakeNew();
 };
