@@ -13,6 +13,7 @@
 
 #include "k_Shared_Class/system/WndGx/Draw/FontGx.h"
 #include "k_Shared_Class/system/WndGx/Draw/Fonts/BuiltinFonts.h"
+#include "k_Shared_Class/system/WndGx/Draw/MaterialGx.h"
 #include "k_Shared_Class/system/WndGx/Draw/MeshGx.h"
 #include "k_Shared_Class/system/WndGx/Draw/OpenGL_platf/GlTextureGx.h"
 #include "tests/window/font_blobs.h"
@@ -619,6 +620,80 @@ TEST_F(FontGlTest, GpuDrawingMatchesMemoryDrawing) {
           }
         EXPECT_GT(lit, 100);
       }
+    }
+  }
+}
+
+// Every glyph of each built-in face, drawn page by page in a translucent colour over a
+// coloured ground, gives exactly the pixels that the atlas gives when it goes up the way it
+// always could: as white 32-bit words with the texels' alphas.
+TEST_F(FontGlTest, EveryGlyphDrawsAsFromWhiteWords) {
+  const int side = 1024, perLine = 48;
+  for (const Builtin& b : kBuiltins) {
+    SCOPED_TRACE(b.name);
+    std::unique_ptr<FontGx> font(FontGx::MakeNew());
+    ASSERT_TRUE(font->InitFromMemory(b.data, b.size));
+    ASSERT_TRUE(font->coverage);
+    const size_t count = static_cast<size_t>(font->texW) * font->texH;
+    std::vector<unsigned> words(count);
+    for (size_t i = 0; i < count; ++i) words[i] = font->AtlasWord(static_cast<s64>(i));
+    SObject<TextureGx> reference(TextureGx::MakeNew());
+    ASSERT_TRUE(reference->Create32bitARGB(static_cast<unsigned>(font->texW), static_cast<unsigned>(font->texH),
+                                           words.data()));
+    const unsigned white = 0xFFFFFFFFu;
+    SObject<TextureGx> plain(TextureGx::MakeNew());
+    ASSERT_TRUE(plain->Create32bitARGB(1, 1, &white));
+    SObject<MaterialGx> ground(MaterialGx::MakeNew());
+    ground->texture = plain.object;
+
+    // Pages of whole lines of the defined codes.
+    std::vector<std::wstring> pages(1);
+    int lines = 0, inLine = 0, glyphs = 0;
+    const int linesPerPage = (side - font->lineHeight) / font->lineStep;
+    for (int c = 0; c < FontGx::kGlyphCount; ++c) {
+      if (!font->Glyph(static_cast<wchar_t>(c)).present || FontGx::IsLineBreak(static_cast<wchar_t>(c))) continue;
+      pages.back() += static_cast<wchar_t>(c);
+      ++glyphs;
+      if (++inLine == perLine) {
+        inLine = 0;
+        if (++lines == linesPerPage) {
+          lines = 0;
+          pages.emplace_back();
+        } else {
+          pages.back() += L'\n';
+        }
+      }
+    }
+    EXPECT_GE(glyphs, 23150);
+    for (size_t p = 0; p < pages.size(); ++p) {
+      SCOPED_TRACE(p);
+      font->vertices.ReAlloc(0);
+      if (pages[p].empty()) continue;
+      ASSERT_TRUE(font->Draw(0, 0, side, side, 0xC0F0D0A0u, pages[p].c_str(), LRC_Left, DUC_Top, 0.5f));
+      SObject<MeshGx> text(MeshGx::MakeNew()), back(MeshGx::MakeNew());
+      ASSERT_TRUE(text->SetTriangles(font->vertices.data, font->vertices.count));
+      std::vector<s_GxVert_PosColUV> quad;
+      AddQuad(quad, 0, 0, static_cast<float>(side), static_cast<float>(side), 0xFF336699u, 0.5f);
+      ASSERT_TRUE(back->SetTriangles(quad.data(), static_cast<int>(quad.size())));
+      back->material = ground.object;
+      text->material = font->material.object;
+      std::vector<unsigned> drawn[2];
+      for (int k = 0; k < 2; ++k) {
+        font->material->texture = k == 0 ? font->texture.object : reference.object;
+        OffscreenScene scene(side, side);
+        scene.drawer->AddToList(back.object, 1);
+        scene.drawer->AddToList(text.object, 1);
+        scene.Draw();
+        drawn[k] = scene.Read();
+      }
+      font->material->texture = font->texture.object;
+      size_t differing = 0, lit = 0;
+      for (size_t i = 0; i < drawn[0].size(); ++i) {
+        differing += drawn[0][i] != drawn[1][i];
+        lit += drawn[1][i] != drawn[1][0];
+      }
+      EXPECT_EQ(differing, 0u);
+      EXPECT_GT(lit, 1000u);
     }
   }
 }
