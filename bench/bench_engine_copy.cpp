@@ -3,8 +3,10 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,7 +21,10 @@
 
 // Goals: copying takes no more than 1.1 times `cp -r`, removal no more than 1.5 times `rm -r`.
 // Every timed run starts with the written data on disk (sync() outside the timing), so that
-// one run's write-back does not fall into the next one.
+// one run's write-back does not fall into the next one. The counter cpu_ms is the CPU time of
+// a timed run, this process's and that of the `cp` or `rm` it waited for alike (Google
+// Benchmark's own CPU column counts this process only). With VORNA_BENCH_COPY_TREE naming a
+// folder, the tree is made there once and kept for later runs (bench/compare_copy.sh).
 namespace {
 
 class NoReport : public SysIOInfoCallback {
@@ -34,12 +39,20 @@ std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()
 struct Tree {
   std::string root, src;
   unsigned next = 0;
+  bool keep = false;
 
   Tree() {
-    char tmpl[] = "/tmp/vorna_bench_copy_XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
-    root = tmpl;
+    if (const char* kept = std::getenv("VORNA_BENCH_COPY_TREE"); kept && kept[0]) {
+      root = kept;
+      keep = true;
+    } else {
+      char tmpl[] = "/tmp/vorna_bench_copy_XXXXXX";
+      if (!mkdtemp(tmpl)) std::abort();
+      root = tmpl;
+    }
     src = root + "/src";
+    if (keep && std::filesystem::exists(root + "/made")) return;
+    std::filesystem::remove_all(src);
     std::vector<unsigned char> data(100 * 1024);
     unsigned x = 2463534242u;
     for (unsigned char& b : data) {
@@ -50,9 +63,11 @@ struct Tree {
     }
     Fill("big", 50, 100, data, 100 * 1024);
     Fill("small", 200, 100, data, 4 * 1024);
+    if (FILE* made = std::fopen((root + "/made").c_str(), "w")) std::fclose(made);
     sync();
   }
   ~Tree() {
+    if (keep) return;
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
   }
@@ -83,15 +98,47 @@ Tree& TheTree() {
   return tree;
 }
 
-bool Run(std::vector<std::string> words) {
+// CPU milliseconds of the `cp` and `rm` runs waited for inside the timing.
+double g_childCpuMs = 0;
+
+double Ms(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; }
+
+bool Run(std::vector<std::string> words, bool timed = true) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   pid_t pid;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
   int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  rusage usage{};
+  const bool waited = wait4(pid, &status, 0, &usage) == pid;
+  if (waited && timed) g_childCpuMs += Ms(usage.ru_utime) + Ms(usage.ru_stime);
+  return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+double SelfCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Adds up the CPU time of the timed parts of a run: this process's, and its waited children's.
+class CpuClock {
+public:
+  explicit CpuClock(benchmark::State& state) : state(state) {}
+  ~CpuClock() {
+    state.counters["cpu_ms"] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+  }
+  void Start() {
+    self = SelfCpuMs();
+    children = g_childCpuMs;
+  }
+  void Stop() { total += SelfCpuMs() - self + g_childCpuMs - children; }
+
+private:
+  benchmark::State& state;
+  double total = 0, self = 0, children = 0;
+};
 
 void Discard(const std::string& path) {
   std::error_code ec;
@@ -101,14 +148,17 @@ void Discard(const std::string& path) {
 void BM_TreeCopy_CpyDirContent(benchmark::State& state) {
   Tree& tree = TheTree();
   NoReport none;
+  CpuClock cpu(state);
   for (auto _ : state) {
     state.PauseTiming();
     const std::string dst = tree.NewTarget();
     sync();
     state.ResumeTiming();
+    cpu.Start();
     if (mkdir(dst.c_str(), 0775) != 0 ||
         !SysIO::CpyDirContent(Wide(tree.src).c_str(), Wide(dst).c_str(), FileOvr_Overwrite, &none))
       state.SkipWithError("copy failed");
+    cpu.Stop();
     state.PauseTiming();
     Discard(dst);
     state.ResumeTiming();
@@ -119,6 +169,7 @@ void BM_TreeCopy_CpyDirContent(benchmark::State& state) {
 // old one removed), through its staging folder and with every report line.
 void BM_TreeCopy_Install(benchmark::State& state) {
   Tree& tree = TheTree();
+  CpuClock cpu(state);
   for (auto _ : state) {
     state.PauseTiming();
     const std::string dst = tree.NewTarget();
@@ -131,7 +182,9 @@ void BM_TreeCopy_Install(benchmark::State& state) {
     batch.transfers.Move(transfer);
     sync();
     state.ResumeTiming();
+    cpu.Start();
     if (!batch.DoFileInstall(processor, *transfer)) state.SkipWithError("install failed");
+    cpu.Stop();
     state.PauseTiming();
     Discard(dst);
     state.ResumeTiming();
@@ -140,12 +193,15 @@ void BM_TreeCopy_Install(benchmark::State& state) {
 
 void BM_TreeCopy_CpR(benchmark::State& state) {
   Tree& tree = TheTree();
+  CpuClock cpu(state);
   for (auto _ : state) {
     state.PauseTiming();
     const std::string dst = tree.NewTarget();
     sync();
     state.ResumeTiming();
+    cpu.Start();
     if (!Run({"cp", "-r", tree.src, dst})) state.SkipWithError("cp failed");
+    cpu.Stop();
     state.PauseTiming();
     Discard(dst);
     state.ResumeTiming();
@@ -156,7 +212,7 @@ void BM_TreeCopy_CpR(benchmark::State& state) {
 std::string PreparedCopy(benchmark::State& state, Tree& tree) {
   state.PauseTiming();
   const std::string dst = tree.NewTarget();
-  if (!Run({"cp", "-r", tree.src, dst})) state.SkipWithError("cp failed");
+  if (!Run({"cp", "-r", tree.src, dst}, false)) state.SkipWithError("cp failed");
   sync();
   state.ResumeTiming();
   return dst;
@@ -165,19 +221,25 @@ std::string PreparedCopy(benchmark::State& state, Tree& tree) {
 void BM_TreeRemove_DelDirRecursive(benchmark::State& state) {
   Tree& tree = TheTree();
   NoReport none;
+  CpuClock cpu(state);
   for (auto _ : state) {
     const std::string dst = PreparedCopy(state, tree);
+    cpu.Start();
     if (!SysIO::DelDirRecursive(Wide(dst).c_str(), &none)) state.SkipWithError("removal failed");
+    cpu.Stop();
   }
 }
 
 void BM_TreeRemove_DelDirContentBySrc(benchmark::State& state) {
   Tree& tree = TheTree();
   NoReport none;
+  CpuClock cpu(state);
   for (auto _ : state) {
     const std::string dst = PreparedCopy(state, tree);
+    cpu.Start();
     if (!SysIO::DelDirContentBySrc(Wide(tree.src).c_str(), Wide(dst).c_str(), true, &none))
       state.SkipWithError("removal failed");
+    cpu.Stop();
     // Only the emptied top folder is left.
     state.PauseTiming();
     if (rmdir(dst.c_str()) != 0) state.SkipWithError("files left behind");
@@ -187,9 +249,12 @@ void BM_TreeRemove_DelDirContentBySrc(benchmark::State& state) {
 
 void BM_TreeRemove_RmR(benchmark::State& state) {
   Tree& tree = TheTree();
+  CpuClock cpu(state);
   for (auto _ : state) {
     const std::string dst = PreparedCopy(state, tree);
+    cpu.Start();
     if (!Run({"rm", "-r", dst})) state.SkipWithError("rm failed");
+    cpu.Stop();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +16,9 @@
 #include "Utility/Installer/Batches/InstallBatch.h"
 #include "Utility/Installer/Batches/Linux_platf/HostFinders.h"
 
-// Goal: the Cinema 4D search takes no more than twice as long as `find <tree> -type d`.
+// Goal: the Cinema 4D search takes no more than twice as long as `find <tree> -type d`. Both
+// wait on the file system, so they are timed in real time; BM_C4dDiscoveryOverFind runs them
+// in pairs (the order swapped every iteration) and prints the ratio with its goal.
 namespace {
 
 // The tree, made once: HOME/Library/Preferences/MAXON/ with 100 folders, each holding
@@ -59,33 +62,69 @@ Tree& TheTree() {
   return tree;
 }
 
+constexpr double kGoal = 2.0;
+
+// One search over the tree; false when it did not find the 12 batches.
+bool Discover() {
+  Container<InstallBatch> batches;
+  std::atomic<bool> stop{false};
+  MakeC4dInstallBatch(batches, stop);
+  benchmark::DoNotOptimize(batches.count);
+  return batches.count == 12;
+}
+
+// `find <maxon> -type d`, its output discarded; false when it could not run.
+bool FindFolders(const std::string& maxon) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::string find = "find", type = "-type", d = "d", path = maxon;
+  char* argv[] = {find.data(), path.data(), type.data(), d.data(), nullptr};
+  pid_t pid;
+  const bool started = posix_spawnp(&pid, "find", &actions, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void BM_C4dDiscovery(benchmark::State& state) {
   TheTree();
-  for (auto _ : state) {
-    Container<InstallBatch> batches;
-    std::atomic<bool> stop{false};
-    MakeC4dInstallBatch(batches, stop);
-    if (batches.count != 12) state.SkipWithError("unexpected batches");
-    benchmark::DoNotOptimize(batches.count);
-  }
+  for (auto _ : state)
+    if (!Discover()) state.SkipWithError("unexpected batches");
 }
-BENCHMARK(BM_C4dDiscovery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_C4dDiscovery)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FindOverTree(benchmark::State& state) {
   const std::string maxon = TheTree().maxon;
-  for (auto _ : state) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::string find = "find", type = "-type", d = "d", path = maxon;
-    char* argv[] = {find.data(), path.data(), type.data(), d.data(), nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, "find", &actions, nullptr, argv, environ) != 0) state.SkipWithError("no find");
-    int status = 0;
-    waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-  }
+  for (auto _ : state)
+    if (!FindFolders(maxon)) state.SkipWithError("no find");
 }
-BENCHMARK(BM_FindOverTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindOverTree)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The search and `find` in pairs: discovery_ms and find_ms per pair, and their ratio.
+void BM_C4dDiscoveryOverFind(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const std::string maxon = TheTree().maxon;
+  double ours = 0, find = 0;
+  bool first = true;
+  for (auto _ : state) {
+    for (int k = 0; k < 2; ++k) {
+      const auto t0 = Clock::now();
+      const bool ok = (k == 0) == first ? Discover() : FindFolders(maxon);
+      const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+      if (!ok) state.SkipWithError("a run failed");
+      ((k == 0) == first ? ours : find) += seconds;
+    }
+    first = !first;
+  }
+  if (find <= 0) return;
+  const double ratio = ours / find;
+  state.counters["discovery_ms"] = benchmark::Counter(ours * 1e3, benchmark::Counter::kAvgIterations);
+  state.counters["find_ms"] = benchmark::Counter(find * 1e3, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = ratio;
+  state.counters["goal"] = kGoal;
+  state.SetLabel(ratio <= kGoal ? "met" : "MISSED");
+}
+BENCHMARK(BM_C4dDiscoveryOverFind)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,9 +1,11 @@
-// The installer's start-up against its share for the built-in fonts, on a real window (run by
-// bench/startup_fonts.sh under a private Xvfb, with HOME in a scratch folder).
+// The built-in fonts' share of the installer's start-up, on a real window (run by
+// bench/startup_fonts.sh under a private Xvfb, with HOME in a scratch folder). The start-up
+// itself, to the first frame that shows the welcome panel, is measured from outside by
+// bench/startup_compare.cpp.
 //
-//   BM_StartUp        once per process: the application and its window up to the first frame
-//                     drawn (InstallerApp construction, Ini, one frame pass); counts the resident
-//                     memory of the running program afterwards (rss_MB)
+//   BM_StartUp        once per process: the application and its window, built in-process
+//                     (InstallerApp construction, Ini, one frame pass), to give the fonts'
+//                     share a base; resident memory afterwards (rss_MiB)
 //   BM_FontsInitFirst both built-in fonts read and their atlases uploaded in the window's
 //                     context, once, on memory not used before (as at start-up): read_ms,
 //                     upload_ms, and fonts_share, its time over BM_StartUp's
@@ -61,7 +63,7 @@ void BM_StartUp(benchmark::State& state) {
     // The application stays up for the font benchmarks; the process ends without tearing it down.
     (void)app;
   }
-  state.counters["rss_MB"] = ResidentMiB();
+  state.counters["rss_MiB"] = ResidentMiB();
 }
 BENCHMARK(BM_StartUp)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -112,7 +114,7 @@ void BM_FontsRead(benchmark::State& state) {
     const bool ok = text->ReadFromMemory(FontGxArial10Data, FontGxArial10Size) &&
                     title->ReadFromMemory(FontGxArial12bData, FontGxArial12bSize);
     if (!ok) state.SkipWithError("a built-in font does not read");
-    benchmark::DoNotOptimize(text->pixels);
+    benchmark::DoNotOptimize(text->coverage);
   }
 }
 BENCHMARK(BM_FontsRead)->Unit(benchmark::kMillisecond);

@@ -1,21 +1,28 @@
 #!/bin/sh
-# Builds the window benchmarks in Release and runs the start-up benchmark a few times, each in
-# a process of its own under a private Xvfb, with HOME and the working folder in a scratch
-# folder: start-up to the first frame, resident memory afterwards, and the time to read both
-# built-in fonts and upload their atlases with its share of the start-up. Extra arguments go to
-# the benchmark program.
+# Builds the installer and the window benchmarks in Release, then under a private Xvfb:
+# 1. the start-up of the installed program (the application bundle in build-rel/dist, so the
+#    welcome panel shows its agreement and banner) from the exec to the first frame that shows
+#    the welcome panel, and its resident memory then, beside a bare GLFW window started the
+#    same way, in VORNA_STARTUP_ROUNDS (default 8, at least 5) interleaved rounds; the ratios'
+#    minimum, median and maximum with their goals (bench/startup_compare.cpp);
+# 2. the built-in fonts' share of an in-process start-up (bench/bench_window_startup.cpp), in
+#    a process of its own with HOME and the working folder in a scratch folder; extra
+#    arguments go to that benchmark program.
+# The exit code is that of the comparison.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
-runs=${VORNA_STARTUP_RUNS:-5}
+rounds=${VORNA_STARTUP_ROUNDS:-8}
 cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-rel -j8 --target vorna_bench_startup >/dev/null
+cmake --build build-rel -j"$(nproc)" --target vorna_installer vorna_bench_startup vorna_bench_startup_bare \
+  vorna_bench_startup_compare >/dev/null
+program="$root/build-rel/dist/VORNA Installer.app/Contents/MacOS/vorna_installer"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-i=0
-while [ "$i" -lt "$runs" ]; do
-  i=$((i + 1))
-  mkdir -p "$work/home$i"
-  (cd "$work/home$i" && HOME="$work/home$i" "$root/tests/window/run_with_display.sh" \
-    "$root/build-rel/bench/vorna_bench_startup" "$@")
-done
+status=0
+env -u DISPLAY "$root/tests/window/run_with_display.sh" "$root/build-rel/bench/vorna_bench_startup_compare" \
+  "$program" "$root/build-rel/bench/vorna_bench_startup_bare" "$rounds" || status=$?
+mkdir -p "$work/home"
+(cd "$work/home" && HOME="$work/home" env -u DISPLAY "$root/tests/window/run_with_display.sh" \
+  "$root/build-rel/bench/vorna_bench_startup" "$@")
+exit "$status"

@@ -222,7 +222,8 @@ int main() {
 
   std::printf("plain redraw: summary %.2f ms, report %.2f ms, welcome %.2f ms\n", redrawSummary, redrawReport,
               redrawWelcome);
-  Print("20,000-line report opens", open, redrawSummary, 300);
+  // The opening is set beside the redraw of the report it opens.
+  Print("20,000-line report opens", open, redrawReport, 300);
   std::printf("  of which building the controls %.2f ms, their layout and drawing %.2f ms\n", build, open - build);
   Print("20,000-line report, one wheel step", wheel, redrawReport, 33);
   Print("100 KB agreement, one arrow frame", arrow, redrawWelcome, 33);

@@ -11,17 +11,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FontGx* font = FontGx::MakeNew();
   if (size > (1u << 24)) return 0;
   const bool read = font->ReadFromMemory(data, static_cast<unsigned>(size));
-  if (!read && !font->pixels) return 0;
+  if (!read && !font->Atlas()) return 0;
   if (read) {
     // Truncated copies: each either reads (trailing bytes are allowed) or leaves the font
     // exactly as it was.
     const size_t cuts[2] = {size - 1, size / 2};
     for (size_t cut : cuts) {
-      const u32* atlas = font->pixels;
+      const void* atlas = font->Atlas();
       const FontGx::s_Character* glyphs = font->glyphs;
       const s32 texW = font->texW, lineStep = font->lineStep;
       if (!font->ReadFromMemory(data, static_cast<unsigned>(cut)) &&
-          (font->pixels != atlas || font->glyphs != glyphs || font->texW != texW || font->lineStep != lineStep))
+          (font->Atlas() != atlas || font->glyphs != glyphs || font->texW != texW || font->lineStep != lineStep))
         __builtin_trap();
     }
   }

@@ -13,6 +13,7 @@
 
 #include "k_Shared_Class/system/WndGx/Draw/FontGx.h"
 #include "k_Shared_Class/system/WndGx/Draw/Fonts/BuiltinFonts.h"
+#include "k_Shared_Class/system/WndGx/Draw/MaterialGx.h"
 #include "k_Shared_Class/system/WndGx/Draw/MeshGx.h"
 #include "k_Shared_Class/system/WndGx/Draw/OpenGL_platf/GlTextureGx.h"
 #include "tests/window/font_blobs.h"
@@ -69,13 +70,13 @@ TEST(FontReadTest, ReadsEveryVersionAndPixelFormat) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<FontGx> font = Read(c.blob);
-    ASSERT_NE(font->pixels, nullptr);
+    ASSERT_NE(font->Atlas(), nullptr);
     EXPECT_EQ(font->texW, 4);
     EXPECT_EQ(font->texH, 2);
     EXPECT_EQ(font->lineHeight, 10);
     EXPECT_EQ(font->charSpacing, 1);
     EXPECT_EQ(font->lineStep, 12);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(font->pixels[i], c.atlas[i]) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(font->AtlasWord(i), c.atlas[i]) << i;
   }
 }
 
@@ -83,7 +84,7 @@ TEST(FontReadTest, OnePixelFormatDecodesTenPixelsFromTwoBytes) {
   // 4 x 4 atlas, n = 10: bits of 0xFF then the low two bits of 0x03.
   std::unique_ptr<FontGx> font = Read(Blob56(6, 4, 4, 1, 10, std::string("\xFF\x03", 2),
                                              {kOneGlyph56[0]}, {18, 1, 19}, 7));
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(font->pixels[i], i < 10 ? White(255) : 0u) << i;
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(font->AtlasWord(i), i < 10 ? White(255) : 0u) << i;
   EXPECT_EQ(font->reserved, 7);
   EXPECT_EQ(font->lineHeight, 18);
   EXPECT_EQ(font->lineStep, 19);
@@ -187,13 +188,13 @@ TEST(FontReadTest, RefusesEveryFaultAndKeepsTheEarlierFont) {
       {"v6 rectangle past the last row", v6({'?', 0, 1, 0, 2, 0})},
   };
   std::unique_ptr<FontGx> font = Read(TestFont());
-  const u32* atlas = font->pixels;
+  const void* atlas = font->Atlas();
   const FontGx::s_Character* table = font->glyphs;
   const FontGx::s_Character a = font->Glyph('A');
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(font->ReadFromMemory(c.blob.data(), static_cast<unsigned>(c.blob.size())));
-    EXPECT_EQ(font->pixels, atlas);
+    EXPECT_EQ(font->Atlas(), atlas);
     EXPECT_EQ(font->glyphs, table);
     EXPECT_EQ(font->texW, 16);
     EXPECT_EQ(font->texH, 8);
@@ -216,7 +217,7 @@ TEST(FontReadTest, EveryTruncatedPrefixIsRefused) {
     std::unique_ptr<FontGx> font(FontGx::MakeNew());
     for (size_t n = 0; n < blob.size(); ++n)
       ASSERT_FALSE(font->ReadFromMemory(blob.data(), static_cast<unsigned>(n))) << n << " of " << blob.size();
-    EXPECT_EQ(font->pixels, nullptr);
+    EXPECT_EQ(font->Atlas(), nullptr);
     EXPECT_TRUE(font->ReadFromMemory(blob.data(), static_cast<unsigned>(blob.size())));
   }
 }
@@ -231,7 +232,7 @@ TEST(FontReadTest, ReadingAgainReplacesTheFontWhole) {
   EXPECT_EQ(font->texW, 4);
   EXPECT_EQ(font->lineHeight, 20);
   EXPECT_EQ(font->charSpacing, 2);
-  EXPECT_EQ(font->pixels[0], 0u);
+  EXPECT_EQ(font->AtlasWord(0), 0u);
 }
 
 // ---- Measuring ----
@@ -549,7 +550,11 @@ TEST(BuiltinFontTest, ReadingTwiceGivesTheSameFont) {
     ASSERT_TRUE(font->ReadFromMemory(b.data, b.size));
     ASSERT_EQ(font->texW, first->texW);
     ASSERT_EQ(font->texH, first->texH);
-    EXPECT_EQ(std::memcmp(font->pixels, first->pixels, sizeof(u32) * font->texW * font->texH), 0);
+    ASSERT_TRUE(font->coverage && first->coverage);
+    ASSERT_EQ(font->coverageBits, first->coverageBits);
+    EXPECT_EQ(std::memcmp(font->coverage, first->coverage,
+                          coverage::Bytes(static_cast<u64>(font->texW) * font->texH, font->coverageBits)),
+              0);
     EXPECT_EQ(std::memcmp(font->glyphs, first->glyphs, sizeof(FontGx::s_Character) * FontGx::kGlyphCount), 0);
     // A damaged copy is refused and the font stays.
     EXPECT_FALSE(font->ReadFromMemory(b.data, b.size - 1));
@@ -615,6 +620,80 @@ TEST_F(FontGlTest, GpuDrawingMatchesMemoryDrawing) {
           }
         EXPECT_GT(lit, 100);
       }
+    }
+  }
+}
+
+// Every glyph of each built-in face, drawn page by page in a translucent colour over a
+// coloured ground, gives exactly the pixels that the atlas gives when it goes up the way it
+// always could: as white 32-bit words with the texels' alphas.
+TEST_F(FontGlTest, EveryGlyphDrawsAsFromWhiteWords) {
+  const int side = 1024, perLine = 48;
+  for (const Builtin& b : kBuiltins) {
+    SCOPED_TRACE(b.name);
+    std::unique_ptr<FontGx> font(FontGx::MakeNew());
+    ASSERT_TRUE(font->InitFromMemory(b.data, b.size));
+    ASSERT_TRUE(font->coverage);
+    const size_t count = static_cast<size_t>(font->texW) * font->texH;
+    std::vector<unsigned> words(count);
+    for (size_t i = 0; i < count; ++i) words[i] = font->AtlasWord(static_cast<s64>(i));
+    SObject<TextureGx> reference(TextureGx::MakeNew());
+    ASSERT_TRUE(reference->Create32bitARGB(static_cast<unsigned>(font->texW), static_cast<unsigned>(font->texH),
+                                           words.data()));
+    const unsigned white = 0xFFFFFFFFu;
+    SObject<TextureGx> plain(TextureGx::MakeNew());
+    ASSERT_TRUE(plain->Create32bitARGB(1, 1, &white));
+    SObject<MaterialGx> ground(MaterialGx::MakeNew());
+    ground->texture = plain.object;
+
+    // Pages of whole lines of the defined codes.
+    std::vector<std::wstring> pages(1);
+    int lines = 0, inLine = 0, glyphs = 0;
+    const int linesPerPage = (side - font->lineHeight) / font->lineStep;
+    for (int c = 0; c < FontGx::kGlyphCount; ++c) {
+      if (!font->Glyph(static_cast<wchar_t>(c)).present || FontGx::IsLineBreak(static_cast<wchar_t>(c))) continue;
+      pages.back() += static_cast<wchar_t>(c);
+      ++glyphs;
+      if (++inLine == perLine) {
+        inLine = 0;
+        if (++lines == linesPerPage) {
+          lines = 0;
+          pages.emplace_back();
+        } else {
+          pages.back() += L'\n';
+        }
+      }
+    }
+    EXPECT_GE(glyphs, 23150);
+    for (size_t p = 0; p < pages.size(); ++p) {
+      SCOPED_TRACE(p);
+      font->vertices.ReAlloc(0);
+      if (pages[p].empty()) continue;
+      ASSERT_TRUE(font->Draw(0, 0, side, side, 0xC0F0D0A0u, pages[p].c_str(), LRC_Left, DUC_Top, 0.5f));
+      SObject<MeshGx> text(MeshGx::MakeNew()), back(MeshGx::MakeNew());
+      ASSERT_TRUE(text->SetTriangles(font->vertices.data, font->vertices.count));
+      std::vector<s_GxVert_PosColUV> quad;
+      AddQuad(quad, 0, 0, static_cast<float>(side), static_cast<float>(side), 0xFF336699u, 0.5f);
+      ASSERT_TRUE(back->SetTriangles(quad.data(), static_cast<int>(quad.size())));
+      back->material = ground.object;
+      text->material = font->material.object;
+      std::vector<unsigned> drawn[2];
+      for (int k = 0; k < 2; ++k) {
+        font->material->texture = k == 0 ? font->texture.object : reference.object;
+        OffscreenScene scene(side, side);
+        scene.drawer->AddToList(back.object, 1);
+        scene.drawer->AddToList(text.object, 1);
+        scene.Draw();
+        drawn[k] = scene.Read();
+      }
+      font->material->texture = font->texture.object;
+      size_t differing = 0, lit = 0;
+      for (size_t i = 0; i < drawn[0].size(); ++i) {
+        differing += drawn[0][i] != drawn[1][i];
+        lit += drawn[1][i] != drawn[1][0];
+      }
+      EXPECT_EQ(differing, 0u);
+      EXPECT_GT(lit, 1000u);
     }
   }
 }

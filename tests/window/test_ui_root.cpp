@@ -44,7 +44,7 @@ TEST_F(UiRootTest, MakesTheSharedResources) {
   EXPECT_EQ(root->whiteMaterial->texture, root->whiteTexture.object);
   for (FontGx* f : {root->textFont.object, root->titleFont.object}) {
     ASSERT_TRUE(f);
-    EXPECT_TRUE(f->pixels);
+    EXPECT_TRUE(f->Atlas());
     EXPECT_TRUE(f->texture);
   }
   EXPECT_LT(root->textFont->lineHeight, root->titleFont->lineHeight);  // 10 pt regular, 12 pt bold

@@ -7,6 +7,7 @@
 #include "k_Shared_Class/system/Gates/DragDropGate.h"
 #include "k_Shared_Class/system/Gates/HddGate.h"
 #include "k_Shared_Class/system/SysIO.h"
+#include "k_Shared_Class/system/WndGx/FrameProbe.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiTimer.h"
 
@@ -247,8 +248,14 @@ void WndGx::Draw() {
       root->viewport->y1 = h;
     }
     root->Draw();
+    if (FrameProbe* probe = FrameProbe::Get(); probe && root->drawer) {
+      int w = 0, h = 0;
+      GetFramebufferSize(w, h);
+      probe->BeforeSwap(*root->drawer, w, h);
+    }
   }
   SwapBuffers();
+  if (FrameProbe* probe = FrameProbe::Get()) probe->AfterSwap();
 }
 
 double WndGx::Seconds() { return UiTimer::Clock(); }

@@ -64,31 +64,6 @@ struct BlobReader {
 
 u32 WhiteWithAlpha(u32 alpha) { return (alpha << 24) | 0x00FFFFFFu; }
 
-// The white words with alpha that each byte value of Bits-bit pixels gives, lowest bits first.
-template <unsigned Bits>
-struct PackedWords {
-  static constexpr unsigned kPerByte = 8 / Bits;
-  u32 words[256][kPerByte];
-
-  PackedWords() {
-    constexpr unsigned mask = (1u << Bits) - 1, scale = 255 / mask;
-    for (unsigned b = 0; b < 256; ++b)
-      for (unsigned k = 0; k < kPerByte; ++k) words[b][k] = WhiteWithAlpha(((b >> (Bits * k)) & mask) * scale);
-  }
-};
-
-// Decodes `count` pixels of Bits bits each (1, 2 or 4), packed from each byte's least
-// significant bits. Whole bytes go through the table, so a large atlas decodes at about the
-// speed of copying.
-template <unsigned Bits>
-void DecodePacked(const u8* block, u64 count, u32* out) {
-  static const PackedWords<Bits> table;
-  constexpr unsigned perByte = PackedWords<Bits>::kPerByte;
-  const u64 whole = count / perByte;
-  for (u64 j = 0; j < whole; ++j) std::memcpy(out + j * perByte, table.words[block[j]], sizeof(table.words[0]));
-  for (u64 i = whole * perByte; i < count; ++i) out[i] = table.words[block[i / perByte]][i % perByte];
-}
-
 // A texture coordinate pair that is finite, within the atlas and not running backwards.
 bool CoordsValid(float first, float last) {
   return std::isfinite(first) && std::isfinite(last) && first >= 0 && last <= 1 && first <= last;
@@ -130,6 +105,7 @@ FontGx::FontGx() {
 
 FontGx::~FontGx() {
   if (material) material->texture = nullptr;
+  std::free(coverage);
   std::free(pixels);
   std::free(glyphs);
 }
@@ -246,39 +222,42 @@ bool FontGx::ReadFromMemory(const void* data, unsigned size) {
     table[c].present = false;
   }
 
-  // The atlas: the block's pixels from the first one on, the rest transparent (only those
-  // are cleared).
-  u32* atlas = static_cast<u32*>(std::malloc(static_cast<size_t>(atlasCount) * sizeof(u32)));
+  // The atlas: the block's pixels from the first one on, the rest transparent. A block of
+  // ARGB words keeps its words; every other pixel is white with an alpha, kept packed as the
+  // block holds it (alpha bytes for versions 3 and 4).
+  const bool words = version <= 4 ? argbWords : format == 0;
+  unsigned bits = 8;
+  if (!words && version >= 5) bits = format == 1 ? 1 : format == 2 ? 2 : format == 3 ? 4 : 1;
+  const u64 atlasBytes = words ? atlasCount * sizeof(u32) : coverage::Bytes(atlasCount, bits);
+  u8* atlas = static_cast<u8*>(std::malloc(static_cast<size_t>(atlasBytes)));
   if (!atlas) {
     std::free(table);
     return false;
   }
-  std::memset(atlas + stored, 0, static_cast<size_t>(atlasCount - stored) * sizeof(u32));
   const u8* block = static_cast<const u8*>(data) + blockPos;
-  if (version <= 4) {
-    for (u64 i = 0; i < stored; ++i) {
-      if (argbWords)
-        atlas[i] = static_cast<u32>(block[4 * i]) | (static_cast<u32>(block[4 * i + 1]) << 8) |
-                   (static_cast<u32>(block[4 * i + 2]) << 16) | (static_cast<u32>(block[4 * i + 3]) << 24);
-      else
-        atlas[i] = WhiteWithAlpha(block[i]);
-    }
-  } else if (format == 0) {
+  if (words) {
+    u32* out = reinterpret_cast<u32*>(atlas);
     for (u64 i = 0; i < stored; ++i)
-      atlas[i] = static_cast<u32>(block[4 * i]) | (static_cast<u32>(block[4 * i + 1]) << 8) |
-                 (static_cast<u32>(block[4 * i + 2]) << 16) | (static_cast<u32>(block[4 * i + 3]) << 24);
-  } else if (format == 1) {
-    DecodePacked<1>(block, stored, atlas);
-  } else if (format == 2) {
-    DecodePacked<2>(block, stored, atlas);
-  } else if (format == 3) {
-    DecodePacked<4>(block, stored, atlas);
+      out[i] = static_cast<u32>(block[4 * i]) | (static_cast<u32>(block[4 * i + 1]) << 8) |
+               (static_cast<u32>(block[4 * i + 2]) << 16) | (static_cast<u32>(block[4 * i + 3]) << 24);
+    std::memset(out + stored, 0, static_cast<size_t>(atlasCount - stored) * sizeof(u32));
+  } else {
+    // Whole bytes of the block; the bits of its last byte past the stored pixels are cleared.
+    const u64 used = coverage::Bytes(stored, bits);
+    std::memcpy(atlas, block, static_cast<size_t>(used));
+    if (const unsigned tail = static_cast<unsigned>((stored * bits) % 8); tail != 0)
+      atlas[used - 1] &= static_cast<u8>((1u << tail) - 1);
+    std::memset(atlas + used, 0, static_cast<size_t>(atlasBytes - used));
   }
 
   // Commit.
+  std::free(coverage);
   std::free(pixels);
   std::free(glyphs);
-  pixels = atlas;
+  coverage = words ? nullptr : atlas;
+  coverageBits = words ? 0 : bits;
+  pixels = words ? reinterpret_cast<u32*>(atlas) : nullptr;
+  storedPixels = static_cast<s64>(stored);
   glyphs = table;
   texW = static_cast<s32>(w);
   texH = static_cast<s32>(h);
@@ -290,9 +269,11 @@ bool FontGx::ReadFromMemory(const void* data, unsigned size) {
 }
 
 bool FontGx::CreateTexture() {
-  if (!pixels) return false;
+  if (!Atlas()) return false;
   if (!texture) texture.Reset(TextureGx::MakeNew());
-  const bool ok = texture->Create32bitARGB(static_cast<unsigned>(texW), static_cast<unsigned>(texH), pixels);
+  const unsigned w = static_cast<unsigned>(texW), h = static_cast<unsigned>(texH);
+  const bool ok =
+      coverage ? texture->CreateCoverage(w, h, coverage, coverageBits) : texture->Create32bitARGB(w, h, pixels);
   material->texture = texture.object;
   return ok;
 }
@@ -300,6 +281,11 @@ bool FontGx::CreateTexture() {
 bool FontGx::InitFromMemory(const void* data, unsigned size) {
   if (!ReadFromMemory(data, size)) return false;
   return CreateTexture();
+}
+
+u32 FontGx::AtlasWord(s64 i) const {
+  if (pixels) return pixels[i];
+  return i < storedPixels ? WhiteWithAlpha(AtlasAlpha(i)) : 0;
 }
 
 const FontGx::s_Character& FontGx::Glyph(wchar_t c) const {
@@ -507,7 +493,7 @@ void FontGx::FillQuad(float left, float top, float right, float bottom, const s_
 
 void FontGx::FillQuadToMemoryBitmap(unsigned* bitmap, int bmpW, int bmpH, s64 x, s64 top,
                                     const s_Character& g) const {
-  if (!pixels) return;
+  if (!Atlas()) return;
   const s64 tx0 = static_cast<s64>(static_cast<float>(texW) * g.uFirst);
   const s64 ty0 = static_cast<s64>(static_cast<float>(texH) * g.vFirst);
   for (s64 row = 0; row < g.height; ++row) {
@@ -516,7 +502,7 @@ void FontGx::FillQuadToMemoryBitmap(unsigned* bitmap, int bmpW, int bmpH, s64 x,
     for (s64 col = 0; col < g.width; ++col) {
       const s64 bx = x + col, tx = tx0 + col;
       if (bx < 0 || bx >= bmpW || tx < 0 || tx >= texW) continue;
-      const u32 e = pixels[ty * texW + tx] >> 24;
+      const u32 e = AtlasAlpha(ty * texW + tx);
       u32& d = bitmap[by * bmpW + bx];
       u32 out = 0;
       for (int shift = 0; shift < 32; shift += 8) {

@@ -1,7 +1,9 @@
 // FontGx: a bitmap font read from a "BMFX" blob.
 //
-// It keeps a glyph table indexed by the low 16 bits of a character and a glyph atlas (32-bit
-// ARGB words, row 0 at texture row v = 0) that becomes a texture. It measures text and turns
+// It keeps a glyph table indexed by the low 16 bits of a character and a glyph atlas (row 0 at
+// texture row v = 0) that becomes a texture: white texels with an alpha, kept packed at the
+// blob's own depth (coverage::Alpha reads them), or, for a blob that stores ARGB words,
+// those 32-bit words. It measures text and turns
 // it into textured quads: vertices for a mesh (window coordinates, y up) or pixels blended
 // into a memory bitmap (rows running down). Characters 1, 10 and 13 are line breaks.
 //
@@ -18,6 +20,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/Cell.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/DynamicArray.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/SmartRef.h"
+#include "k_Shared_Class/system/WndGx/Draw/Coverage.h"
 #include "k_Shared_Class/system/WndGx/Draw/GxVertex.h"
 #include "k_Shared_Class/system/WndGx/Draw/MaterialGx.h"
 #include "k_Shared_Class/system/WndGx/Draw/TextAlign.h"
@@ -38,7 +41,11 @@ public:
   static constexpr s32 kGlyphCount = 65536;
   static constexpr s32 kMaxTextureSide = 4096;
 
-  u32* pixels = nullptr;  // texW x texH atlas words; null until a read succeeds
+  // The atlas, one of the two (the other null; both null until a read succeeds):
+  u8* coverage = nullptr;  // texW x texH alphas of white texels, coverageBits each
+  u32 coverageBits = 0;    // 1, 2, 4 or 8 with coverage
+  u32* pixels = nullptr;   // texW x texH words 0xAARRGGBB, from a blob of ARGB words
+  s64 storedPixels = 0;    // atlas pixels the blob stored; the rest are transparent black
   s32 texW = 0;
   s32 texH = 0;
   s32 lineHeight = 1;   // height of a text of one line
@@ -85,6 +92,15 @@ public:
   // in white; glyphs wholly inside the rectangle only. True when a glyph was drawn.
   bool Draw(unsigned* bitmap, int bmpW, int bmpH, int x0, int y0, int x1, int y1, unsigned colour,
             const wchar_t* text, e_LRC alignX, e_DUC alignY) const;
+
+  // The atlas, whichever form it has; null until a read succeeds.
+  const void* Atlas() const { return coverage ? static_cast<const void*>(coverage) : pixels; }
+  // Atlas pixel i (row by row) as the word 0xAARRGGBB it stands for.
+  u32 AtlasWord(s64 i) const;
+  // Alpha of atlas pixel i.
+  u32 AtlasAlpha(s64 i) const {
+    return coverage ? coverage::Alpha(coverage, coverageBits, static_cast<u64>(i)) : pixels[i] >> 24;
+  }
 
   // The entry of a character (its low 16 bits).
   const s_Character& Glyph(wchar_t c) const;

@@ -1,4 +1,5 @@
-// TextureGx: a 2D picture for meshes, made from 32-bit ARGB words or from a PNG file.
+// TextureGx: a 2D picture for meshes, made from 32-bit ARGB words, from 8-bit coverage (white
+// with that alpha) or from a PNG file.
 //
 // Self-mastered drawing resource: it embeds its own master and is deleted by its holder
 // (an SObject); watchers (SSlave) read null afterwards. Made by MakeNew (the OpenGL class)
@@ -32,6 +33,11 @@ public:
   virtual void Destroy() = 0;
   virtual int Width() const = 0;
   virtual int Height() const = 0;
+  // w x h coverage values of `bits` bits each (1, 2, 4 or 8, packed as coverage::Expand
+  // reads them), row by row, row 0 the bottom row: each texel samples as white with that
+  // alpha, as the word (alpha << 24) | 0xFFFFFF does through Create32bitARGB. Replaces the
+  // previous picture only when the upload succeeds.
+  virtual bool CreateCoverage(unsigned w, unsigned h, const unsigned char* packed, unsigned bits) = 0;
 
   static TextureGx* MakeNew();
 };

@@ -8,8 +8,11 @@
 #include <cstdlib>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
+#include "k_Shared_Class/system/WndGx/Draw/Coverage.h"
 
 namespace {
+
+constexpr unsigned kBandBytes = 256 * 1024;
 
 // The whole content of a regular, non-empty file in a malloc'd buffer; null on any failure.
 unsigned char* ReadWholeFile(const wchar_t* path, size_t& size) {
@@ -47,7 +50,8 @@ unsigned FileSideLimit() {
 
 GlTextureGx::~GlTextureGx() { Destroy(); }
 
-bool GlTextureGx::Create32bitARGB(unsigned w, unsigned h, const unsigned* pixels) {
+template <class Fill>
+bool GlTextureGx::Upload(unsigned w, unsigned h, const GLint* swizzle, const Fill& fill) {
   if (w > static_cast<unsigned>(INT_MAX) || h > static_cast<unsigned>(INT_MAX)) return false;
   GLDrainErrors();  // earlier errors are not this upload's
   context.Capture();
@@ -55,18 +59,63 @@ bool GlTextureGx::Create32bitARGB(unsigned w, unsigned h, const unsigned* pixels
   glGenTextures(1, &fresh);
   if (fresh == 0) return false;
   glBindTexture(GL_TEXTURE_2D, fresh);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_BGRA,
-               GL_UNSIGNED_BYTE, pixels);
+  GLint alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // rows of single bytes are not padded
+  const bool ok = fill();
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  if (GLDrainErrors()) {
+  if (swizzle) glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  if (GLDrainErrors() || !ok) {
     glDeleteTextures(1, &fresh);
     return false;
   }
   Adopt(fresh, static_cast<int>(w), static_cast<int>(h));
   return true;
+}
+
+bool GlTextureGx::Create32bitARGB(unsigned w, unsigned h, const unsigned* pixels) {
+  return Upload(w, h, nullptr, [&] {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_BGRA,
+                 GL_UNSIGNED_BYTE, pixels);
+    return true;
+  });
+}
+
+bool GlTextureGx::CreateCoverage(unsigned w, unsigned h, const unsigned char* packed, unsigned bits) {
+  if (!coverage::ValidBits(bits) || w > static_cast<unsigned>(INT_MAX) || h > static_cast<unsigned>(INT_MAX))
+    return false;
+  const u64 count = static_cast<u64>(w) * h;
+  if (!(GLEW_VERSION_3_3 || GLEW_ARB_texture_swizzle)) {
+    // No swizzle: white words with the alphas.
+    unsigned* words = static_cast<unsigned*>(std::malloc(static_cast<size_t>(count) * sizeof(unsigned)));
+    if (!words) return false;
+    for (u64 i = 0; i < count; ++i) words[i] = (coverage::Alpha(packed, bits, i) << 24) | 0x00FFFFFFu;
+    const bool ok = Create32bitARGB(w, h, words);
+    std::free(words);
+    return ok;
+  }
+  static const GLint kWhiteWithAlpha[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  return Upload(w, h, kWhiteWithAlpha, [&] {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_RED,
+                 GL_UNSIGNED_BYTE, nullptr);
+    if (w == 0 || h == 0) return true;
+    // Bands of about 256 KB, so that no whole copy of the picture is made.
+    const unsigned rows = w >= kBandBytes ? 1 : kBandBytes / w;
+    unsigned char* band = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(rows) * w));
+    if (!band) return false;
+    for (unsigned y = 0; y < h; y += rows) {
+      const unsigned n = h - y < rows ? h - y : rows;
+      coverage::Expand(packed, bits, static_cast<u64>(y) * w, static_cast<u64>(n) * w, band);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(y), static_cast<GLsizei>(w), static_cast<GLsizei>(n),
+                      GL_RED, GL_UNSIGNED_BYTE, band);
+    }
+    std::free(band);
+    return true;
+  });
 }
 
 bool GlTextureGx::CreateFromFile(const wchar_t* path) {

@@ -1,5 +1,7 @@
-// GlTextureGx: a TextureGx held as one OpenGL 2D texture (RGBA, nearest-neighbour sampling,
-// clamped to the edge). Name, width and height are 0 while no texture exists.
+// GlTextureGx: a TextureGx held as one OpenGL 2D texture (nearest-neighbour sampling, clamped
+// to the edge): RGBA, or for coverage one red byte a texel whose swizzle reads (1, 1, 1, red),
+// where the context has texture swizzles (OpenGL 3.3 or ARB_texture_swizzle; otherwise the
+// coverage goes up as RGBA words). Coverage is expanded to bytes a band of rows at a time. Name, width and height are 0 while no texture exists.
 #pragma once
 
 #include "k_Shared_Class/system/WndGx/Draw/OpenGL_platf/GlCommon.h"
@@ -23,9 +25,17 @@ public:
   void Destroy() override;
   int Width() const override { return width; }
   int Height() const override { return height; }
+  bool CreateCoverage(unsigned w, unsigned h, const unsigned char* packed, unsigned bits) override;
 
   // Binds the texture to the active texture unit.
   void Bind() const;
   // Takes ownership of an existing texture name of w x h pixels, deleting the previous one.
   void Adopt(GLuint texture, int w, int h);
+
+private:
+  // Makes a w x h texture, sampled by nearest neighbour and clamped to the edge, with the
+  // swizzle `swizzle` when not null; `fill` (true when it did) gives the bound texture its
+  // pixels, unpacked with alignment 1. Adopted only when no OpenGL error came up.
+  template <class Fill>
+  bool Upload(unsigned w, unsigned h, const GLint* swizzle, const Fill& fill);
 };

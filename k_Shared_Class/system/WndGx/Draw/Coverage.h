@@ -1,0 +1,27 @@
+// Coverage: alpha values packed 1, 2, 4 or 8 bits each, filling each byte from its least
+// significant bits; a value v of b bits stands for the alpha v x 255 / (2^b - 1). Fonts keep
+// their atlases so and textures expand them row band by row band for the upload.
+#pragma once
+
+#include "k_Shared_Class/_KTL_/Data_Structures/BaseTypes.h"
+
+namespace coverage {
+
+// Whether `bits` is one of 1, 2, 4 and 8.
+inline bool ValidBits(unsigned bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8; }
+
+// Bytes that `count` values of `bits` bits take.
+inline u64 Bytes(u64 count, unsigned bits) { return (count * bits + 7) / 8; }
+
+// The alpha of value i.
+inline u32 Alpha(const u8* packed, unsigned bits, u64 i) {
+  if (bits == 8) return packed[i];
+  const unsigned mask = (1u << bits) - 1;
+  const u64 bit = i * bits;
+  return ((packed[bit >> 3] >> (bit & 7)) & mask) * (255 / mask);
+}
+
+// The alphas of values first .. first + count - 1, one byte each, into `out`.
+void Expand(const u8* packed, unsigned bits, u64 first, u64 count, u8* out);
+
+}  // namespace coverage
