@@ -21,6 +21,7 @@
 #include "fuzz/FuzzScratch.h"
 #include "Utility/Installer/Batches/FileTransfer.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
+#include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 #include "Utility/Installer/Batches/LWMenuConfig.h"
 
@@ -73,7 +74,7 @@ void RunOperations(const std::string& input, const DynamicString<char>& cleaned)
 
   FuzzWriteFile(g_menu, input.data(), input.size());
   host.batch.menuInstall.value = choice_Install;
-  const e_InstallBatchFix fix = LwMenuCheckAndFix(host.batch, host.transfer);
+  const e_InstallBatchFix fix = host.batch.CheckAndFix(host.transfer);
   DynamicString<char> original;
   original.SetString(input.data(), static_cast<int>(input.size()));
   Check(fix == (LwMenuCountMarks(original) == 1 ? fix_None : fix_Impossible));
@@ -87,7 +88,7 @@ void RunOperations(const std::string& input, const DynamicString<char>& cleaned)
   {
     InstallBatchProcessor processor(none);
     host.batch.menuInstall.value = choice_Remove;
-    Check(LwMenuInstall(host.batch, processor, host.transfer));
+    Check(host.batch.DoMenuInstall(processor, host.transfer));
     Check(processor.errors.count == 0);
     Check(processor.warnings.count == (remains ? 1 : 0) && processor.menuManual == remains);
     Check(FuzzReadFile(g_menu) == kept);
@@ -96,7 +97,7 @@ void RunOperations(const std::string& input, const DynamicString<char>& cleaned)
     FuzzWriteFile(g_menu, input.data(), input.size());
     InstallBatchProcessor processor(none);
     host.batch.menuInstall.value = choice_Install;
-    const bool installed = LwMenuInstall(host.batch, processor, host.transfer);
+    const bool installed = host.batch.DoMenuInstall(processor, host.transfer);
     const std::string after = FuzzReadFile(g_menu);
     if (!oneMark) {
       const bool noMark = LwMenuCountMarks(cleaned) == 0;

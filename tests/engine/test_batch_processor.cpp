@@ -9,6 +9,7 @@
 
 #include "tests/engine/engine_fixtures.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
+#include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Batches/InstallBatchGen.h"
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 

@@ -21,6 +21,7 @@
 #include "tests/engine/engine_fixtures.h"
 #include "tests/window/gl_test_context.h"
 #include "Utility/Installer/Installer.h"
+#include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Panels/InstallPanel0_Welcome.h"
 #include "Utility/Installer/Panels/InstallPanel1_SearchingPlatforms.h"
 #include "Utility/Installer/Panels/InstallPanel3_Fix.h"
