@@ -229,6 +229,8 @@ TEST_F(InstallerTest, SortKeepsTheKindOfEveryPosition) {
 }
 
 TEST_F(InstallerTest, QuickChoices) {
+  TempDir home;  // the lock of installation runs lives below it
+  ScopedEnv homeEnv("HOME", home.path.c_str());
   // Rows: LightWave (files and menu present), Cinema 4D (files present), Cinema 4D (nothing
   // present), presets (present). Each operation then runs the check; nothing needs fixing, so
   // an installation of batches without transfers starts.
@@ -274,6 +276,8 @@ TEST_F(InstallerTest, QuickChoices) {
 }
 
 TEST_F(InstallerTest, FixCodesShowTheFixPanel) {
+  TempDir home;  // the lock of installation runs lives below it
+  ScopedEnv homeEnv("HOME", home.path.c_str());
   // A LightWave menu file with two insertion marks cannot be fixed automatically.
   TempDir tmp;
   WriteFile(tmp.path + "/Modeler 2018", "MenuEntry 65537 \"A\"\r\nMenuEntry 65537 \"B\"\r\n");
