@@ -211,6 +211,11 @@ BundlePlist::~BundlePlist() {
 bool BundlePlist::Parse(const char* bytes, size_t n) {
   if (root) plist_free(static_cast<plist_t>(root));
   root = nullptr;
+  // A UTF-8 byte-order mark before the list (some tools write one) is no part of it.
+  if (bytes && n >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+    bytes += 3;
+    n -= 3;
+  }
   if (!bytes || n == 0 || n > kMaxBytes || !WithinBounds(bytes, n)) return false;
   plist_t parsed = nullptr;
   plist_from_memory(bytes, static_cast<uint32_t>(n), &parsed);

@@ -26,8 +26,8 @@ public:
   // Reads `bundle` + "/Contents/Info.plist". False when it is missing, not a regular file,
   // larger than kMaxBytes, unreadable, or no property list whose top is a dictionary.
   bool Open(const char* bundle);
-  // Parses `n` bytes of XML or binary property list; false as for Open, and without parsing
-  // when WithinBounds refuses them.
+  // Parses `n` bytes of XML or binary property list, after a UTF-8 byte-order mark if there is
+  // one; false as for Open, and without parsing when WithinBounds refuses them.
   bool Parse(const char* bytes, size_t n);
   // Checks the structure of `n` bytes before they are parsed, in one pass without recursion:
   // a binary list ("bplist00") must have a readable trailer and object table, every
