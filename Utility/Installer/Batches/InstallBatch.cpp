@@ -534,8 +534,11 @@ bool InstallBatch::CheckFolders(InstallReport& report, StagedFolders& folders) {
     if (kind != entry_Folder) continue;  // nothing to remove, or a link that goes as a link
     if (step->staging.Length() == 0) {
       // A whole folder to remove: all of it must go, or nothing.
-      if (filesInstall.value == choice_Remove && transfer.removeFolder && FirstUndeletableIn(destination, left))
-        return Fail(report, transfer, L"Cannot delete: ", left);
+      if (filesInstall.value != choice_Remove || !transfer.removeFolder) continue;
+      Path<wchar_t> parent, away;
+      if (!StagingBeside(destination, parent, away) || !SameMount(parent.data, destination.data))
+        return Fail(report, transfer, L"Cannot delete: ", destination);  // a mount point cannot leave
+      if (FirstUndeletableIn(destination, left)) return Fail(report, transfer, L"Cannot delete: ", left);
       continue;
     }
     if (step->whole) {
