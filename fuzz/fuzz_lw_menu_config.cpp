@@ -8,7 +8,7 @@
 // would launch does not exist): nothing to fix with one mark, cannot be fixed otherwise.
 // Removing writes the text without the plug-in's entries when it has one mark, and leaves it
 // alone otherwise; installing inserts both branch files, or leaves the file alone with a
-// warning and the manual-menu flag.
+// warning and the manual-menu flag. The text function gives the same text as the file.
 // fuzz-libs: engine
 #include <cstddef>
 #include <cstdint>
@@ -103,16 +103,26 @@ void RunOperations(const std::string& input, const DynamicString<char>& cleaned)
       const bool noMark = LwMenuCountMarks(cleaned) == 0;
       Check(installed && processor.errors.count == 0);
       Check(processor.warnings.count == (remains && noMark ? 2 : 1) && processor.menuManual && after == kept);
-    } else if (!installed) {
-      // A branch that the removal would not take out again here is refused; nothing is written.
-      Check(processor.errors.count == 1 && processor.warnings.count == 0 && after == input);
     } else {
-      Check(processor.errors.count == 0);
-      Check(processor.warnings.count == (remains ? 1 : 0) && processor.menuManual == remains);
-      Check(after.size() >= kept.size() && std::memchr(after.data(), 0, after.size()) == nullptr);
-      for (const DynamicString<char>& branch : g_prepared) Check(after.find(Text(branch)) != std::string::npos);
+      // The shipped branches are never refused; a menu whose own entries of the plug-in would
+      // keep them from coming out again is left to the user, without them.
+      Check(installed && processor.errors.count == 0);
+      bool all = true;
+      for (const DynamicString<char>& branch : g_prepared) all = all && after.find(Text(branch)) != std::string::npos;
+      if (all) {
+        Check(processor.warnings.count == (remains ? 1 : 0) && processor.menuManual == remains);
+        Check(after.size() >= kept.size() && std::memchr(after.data(), 0, after.size()) == nullptr);
+      } else {
+        Check(remains && processor.warnings.count == 1 && processor.menuManual && after == kept);
+      }
     }
   }
+}
+
+DynamicString<char> original(const std::string& input) {
+  DynamicString<char> s;
+  s.SetString(input.data(), static_cast<int>(input.size()));
+  return s;
 }
 
 void CheckText(const DynamicString<char>& s) {
@@ -158,6 +168,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckText(branch);
   const s32 n = branch.Length();
   Check(n >= 16 && std::strcmp(branch.data + n - 16, "MenuEntry 0 . \r\n") == 0);
+
+  // The whole rewrite as a text function: removing gives the text without the entries.
+  LwMenuRewrite rewrite;
+  Container<DynamicString<char>> none;
+  LwMenuRewriteText(original(input), choice_Remove, none, rewrite);
+  Check(rewrite.invalidBranch < 0 && Text(rewrite.text) == Text(text));
 
   RunOperations(input, text);
   return 0;
