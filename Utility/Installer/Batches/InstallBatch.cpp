@@ -241,10 +241,15 @@ bool ExchangeEntries(const wchar_t* a, const wchar_t* b) {
   return a8.text[0] != 0 && b8.text[0] != 0 && renameat2(AT_FDCWD, a8.text, AT_FDCWD, b8.text, RENAME_EXCHANGE) == 0;
 }
 
-// Renames `from` to `to` unless something is there.
+// Renames `from` to `to` unless something is there. A file system that cannot refuse to
+// replace gets a plain rename after a look (runs hold the lock, so no other run comes between).
 bool RenameNew(const wchar_t* from, const wchar_t* to) {
   Utf8 f8(from), t8(to);
-  return f8.text[0] != 0 && t8.text[0] != 0 && renameat2(AT_FDCWD, f8.text, AT_FDCWD, t8.text, RENAME_NOREPLACE) == 0;
+  if (f8.text[0] == 0 || t8.text[0] == 0) return false;
+  if (renameat2(AT_FDCWD, f8.text, AT_FDCWD, t8.text, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL) return false;
+  struct stat st;
+  return lstat(t8.text, &st) != 0 && errno == ENOENT && rename(f8.text, t8.text) == 0;
 }
 
 // The first file of `source` that cannot be opened for reading (links are copied as links).
