@@ -34,7 +34,7 @@ public:
   // container reachable from the top object must lie inside the data, no reference may lead
   // back into its own container, and the tree must stay within kMaxDepth and kMaxValues. An
   // XML list must nest its elements, the "plist" element included, at most kMaxDepth deep.
-  // False on any of these.
+  // A UTF-8 byte-order mark at the start is stepped over. False on any of these.
   static bool WithinBounds(const char* bytes, size_t n);
   // The string value of `key` in the top dictionary, UTF-8. False, `value` unchanged, when the
   // key is missing, its value is no string, or the string holds a zero.
