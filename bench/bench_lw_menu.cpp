@@ -11,6 +11,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
 #include "Utility/Installer/Batches/FileTransfer.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
+#include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 #include "Utility/Installer/Batches/LWMenuConfig.h"
 
@@ -82,7 +83,7 @@ void BM_LwMenuInstallRemove(benchmark::State& state) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << menu;
     InstallBatchProcessor processor(batches);
     state.ResumeTiming();
-    if (!LwMenuInstall(*batch, processor, *transfer)) state.SkipWithError("the rewrite failed");
+    if (!batch->DoMenuInstall(processor, *transfer)) state.SkipWithError("the rewrite failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(menu.size()));
   std::error_code ec;

@@ -17,6 +17,7 @@
 #include "fuzz/FuzzScratch.h"
 #include "Utility/Installer/Batches/FileTransfer.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
+#include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 #include "Utility/Installer/Batches/LWExtConfig.h"
 
@@ -87,6 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The real rewrite of the file: removing, and installing over the same text.
   DynamicString<char> filled(kTemplate);
   LwExtFillTemplate(filled, Path<wchar_t>(kPluginFolder));
+  // The text function gives what the file gets.
+  DynamicString<char> entries(kTemplate), viaText;
+  LwExtRewriteText(DynamicString<char>(input.c_str()), &entries, Path<wchar_t>(kPluginFolder), viaText);
+  Check(Text(viaText) == once + Text(filled));
   FuzzWriteFile(ExtFile(), input);
   Rewrite(choice_Remove);
   Check(FuzzReadFile(ExtFile()) == once);

@@ -8,7 +8,7 @@
 // would launch does not exist): nothing to fix with one mark, cannot be fixed otherwise.
 // Removing writes the text without the plug-in's entries when it has one mark, and leaves it
 // alone otherwise; installing inserts both branch files, or leaves the file alone with a
-// warning and the manual-menu flag.
+// warning and the manual-menu flag. The text function gives the same text as the file.
 // fuzz-libs: engine
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include "fuzz/FuzzScratch.h"
 #include "Utility/Installer/Batches/FileTransfer.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
+#include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 #include "Utility/Installer/Batches/LWMenuConfig.h"
 
@@ -73,7 +74,7 @@ void RunOperations(const std::string& input, const DynamicString<char>& cleaned)
 
   FuzzWriteFile(g_menu, input.data(), input.size());
   host.batch.menuInstall.value = choice_Install;
-  const e_InstallBatchFix fix = LwMenuCheckAndFix(host.batch, host.transfer);
+  const e_InstallBatchFix fix = host.batch.CheckAndFix(host.transfer);
   DynamicString<char> original;
   original.SetString(input.data(), static_cast<int>(input.size()));
   Check(fix == (LwMenuCountMarks(original) == 1 ? fix_None : fix_Impossible));
@@ -87,7 +88,7 @@ void RunOperations(const std::string& input, const DynamicString<char>& cleaned)
   {
     InstallBatchProcessor processor(none);
     host.batch.menuInstall.value = choice_Remove;
-    Check(LwMenuInstall(host.batch, processor, host.transfer));
+    Check(host.batch.DoMenuInstall(processor, host.transfer));
     Check(processor.errors.count == 0);
     Check(processor.warnings.count == (remains ? 1 : 0) && processor.menuManual == remains);
     Check(FuzzReadFile(g_menu) == kept);
@@ -96,22 +97,32 @@ void RunOperations(const std::string& input, const DynamicString<char>& cleaned)
     FuzzWriteFile(g_menu, input.data(), input.size());
     InstallBatchProcessor processor(none);
     host.batch.menuInstall.value = choice_Install;
-    const bool installed = LwMenuInstall(host.batch, processor, host.transfer);
+    const bool installed = host.batch.DoMenuInstall(processor, host.transfer);
     const std::string after = FuzzReadFile(g_menu);
     if (!oneMark) {
       const bool noMark = LwMenuCountMarks(cleaned) == 0;
       Check(installed && processor.errors.count == 0);
       Check(processor.warnings.count == (remains && noMark ? 2 : 1) && processor.menuManual && after == kept);
-    } else if (!installed) {
-      // A branch that the removal would not take out again here is refused; nothing is written.
-      Check(processor.errors.count == 1 && processor.warnings.count == 0 && after == input);
     } else {
-      Check(processor.errors.count == 0);
-      Check(processor.warnings.count == (remains ? 1 : 0) && processor.menuManual == remains);
-      Check(after.size() >= kept.size() && std::memchr(after.data(), 0, after.size()) == nullptr);
-      for (const DynamicString<char>& branch : g_prepared) Check(after.find(Text(branch)) != std::string::npos);
+      // The shipped branches are never refused; a menu whose own entries of the plug-in would
+      // keep them from coming out again is left to the user, without them.
+      Check(installed && processor.errors.count == 0);
+      bool all = true;
+      for (const DynamicString<char>& branch : g_prepared) all = all && after.find(Text(branch)) != std::string::npos;
+      if (all) {
+        Check(processor.warnings.count == (remains ? 1 : 0) && processor.menuManual == remains);
+        Check(after.size() >= kept.size() && std::memchr(after.data(), 0, after.size()) == nullptr);
+      } else {
+        Check(remains && processor.warnings.count == 1 && processor.menuManual && after == kept);
+      }
     }
   }
+}
+
+DynamicString<char> original(const std::string& input) {
+  DynamicString<char> s;
+  s.SetString(input.data(), static_cast<int>(input.size()));
+  return s;
 }
 
 void CheckText(const DynamicString<char>& s) {
@@ -157,6 +168,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckText(branch);
   const s32 n = branch.Length();
   Check(n >= 16 && std::strcmp(branch.data + n - 16, "MenuEntry 0 . \r\n") == 0);
+
+  // The whole rewrite as a text function: removing gives the text without the entries.
+  LwMenuRewrite rewrite;
+  Container<DynamicString<char>> none;
+  LwMenuRewriteText(original(input), choice_Remove, none, rewrite);
+  Check(rewrite.invalidBranch < 0 && Text(rewrite.text) == Text(text));
 
   RunOperations(input, text);
   return 0;

@@ -198,10 +198,27 @@ bool XmlWithinBounds(const char* s, size_t n) {
 
 }  // namespace
 
-bool BundlePlist::WithinBounds(const char* bytes, size_t n) {
+namespace {
+
+// Steps over a UTF-8 byte-order mark at the start (some tools write one before the list).
+void SkipByteOrderMark(const char*& bytes, size_t& n) {
+  if (bytes && n >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+    bytes += 3;
+    n -= 3;
+  }
+}
+
+bool Bounded(const char* bytes, size_t n) {
   if (!bytes) return false;
   if (n >= 8 && std::memcmp(bytes, "bplist00", 8) == 0) return BinaryWithinBounds(reinterpret_cast<const u8*>(bytes), n);
   return XmlWithinBounds(bytes, n);
+}
+
+}  // namespace
+
+bool BundlePlist::WithinBounds(const char* bytes, size_t n) {
+  SkipByteOrderMark(bytes, n);
+  return Bounded(bytes, n);
 }
 
 BundlePlist::~BundlePlist() {
@@ -211,7 +228,8 @@ BundlePlist::~BundlePlist() {
 bool BundlePlist::Parse(const char* bytes, size_t n) {
   if (root) plist_free(static_cast<plist_t>(root));
   root = nullptr;
-  if (!bytes || n == 0 || n > kMaxBytes || !WithinBounds(bytes, n)) return false;
+  SkipByteOrderMark(bytes, n);
+  if (!bytes || n == 0 || n > kMaxBytes || !Bounded(bytes, n)) return false;
   plist_t parsed = nullptr;
   plist_from_memory(bytes, static_cast<uint32_t>(n), &parsed);
   if (!parsed) return false;

@@ -26,15 +26,15 @@ public:
   // Reads `bundle` + "/Contents/Info.plist". False when it is missing, not a regular file,
   // larger than kMaxBytes, unreadable, or no property list whose top is a dictionary.
   bool Open(const char* bundle);
-  // Parses `n` bytes of XML or binary property list; false as for Open, and without parsing
-  // when WithinBounds refuses them.
+  // Parses `n` bytes of XML or binary property list, after a UTF-8 byte-order mark if there is
+  // one; false as for Open, and without parsing when WithinBounds refuses them.
   bool Parse(const char* bytes, size_t n);
   // Checks the structure of `n` bytes before they are parsed, in one pass without recursion:
   // a binary list ("bplist00") must have a readable trailer and object table, every
   // container reachable from the top object must lie inside the data, no reference may lead
   // back into its own container, and the tree must stay within kMaxDepth and kMaxValues. An
   // XML list must nest its elements, the "plist" element included, at most kMaxDepth deep.
-  // False on any of these.
+  // A UTF-8 byte-order mark at the start is stepped over. False on any of these.
   static bool WithinBounds(const char* bytes, size_t n);
   // The string value of `key` in the top dictionary, UTF-8. False, `value` unchanged, when the
   // key is missing, its value is no string, or the string holds a zero.

@@ -73,7 +73,8 @@ long TemporaryOwner(const char* name) {
 }
 
 // Deletes the temporaries that a run killed while it wrote left in `folder`: regular files of
-// that pattern whose process is gone. A live process's temporaries and all else stay.
+// that pattern that belong to this user and whose process is gone. A live process's
+// temporaries, another user's and all else stay.
 void RemoveStaleTemporaries(const char* folder) {
   const int dfd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return;
@@ -86,7 +87,8 @@ void RemoveStaleTemporaries(const char* folder) {
     const long pid = TemporaryOwner(e->d_name);
     if (pid <= 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
     struct stat st;
-    if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) unlinkat(dfd, e->d_name, 0);
+    if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+      unlinkat(dfd, e->d_name, 0);
   }
   closedir(d);
 }

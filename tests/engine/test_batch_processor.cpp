@@ -9,6 +9,7 @@
 
 #include "tests/engine/engine_fixtures.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
+#include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Batches/InstallBatchGen.h"
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 
@@ -65,6 +66,8 @@ TEST(BatchProcessorLists, LinesAndMessagesTable) {
 }
 
 TEST(BatchProcessorRun, KeptChoicesAndAnEmptyListChangeNothing) {
+  TempDir home;  // the lock of installation runs lives below it
+  ScopedEnv homeEnv("HOME", home.path.c_str());
   TempDir t;
   t.Dir("src");
   t.File("src/a.txt", "a");
@@ -85,6 +88,8 @@ TEST(BatchProcessorRun, KeptChoicesAndAnEmptyListChangeNothing) {
 }
 
 TEST(BatchProcessorRun, TheFirstFailingBatchEndsTheRun) {
+  TempDir home;  // the lock of installation runs lives below it
+  ScopedEnv homeEnv("HOME", home.path.c_str());
   TempDir t;
   t.Dir("src");
   t.File("src/a.txt", "a");
@@ -107,6 +112,8 @@ TEST(BatchProcessorRun, TheFirstFailingBatchEndsTheRun) {
 }
 
 TEST(BatchProcessorRun, AMenuWithoutItsMarkIsAWarningAndTheRunGoesOn) {
+  TempDir home;  // the lock of installation runs lives below it
+  ScopedEnv homeEnv("HOME", home.path.c_str());
   TempDir t;
   t.Dir("branches");
   t.File("branches/1_vorna.cfg", "BranchEntry 65536 \"Varo5 Modeling\"\r\n");
@@ -379,6 +386,8 @@ public:
 }  // namespace
 
 TEST(BatchProcessorRun, AStopEndsTheRunAfterTheBatchUnderWay) {
+  TempDir home;  // the lock of installation runs lives below it
+  ScopedEnv homeEnv("HOME", home.path.c_str());
   struct Case {
     const char* name;
     int held;  // the batch under way when the owner asks the worker to stop

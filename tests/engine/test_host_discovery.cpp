@@ -16,6 +16,7 @@
 #include "k_Shared_Class/system/SysIO.h"
 #include "tests/engine/engine_fixtures.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
+#include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Batches/InstallBatchGen.h"
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 #include "Utility/Installer/Batches/Linux_platf/BundleInfo.h"
@@ -181,6 +182,10 @@ TEST(BundleInfoReader, PropertyListTable) {
       {"not a dictionary", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>a</string></array></plist>",
        false, "", ""},
       {"garbage", "bplist00 not really", false, "", ""},
+      {"byte-order mark before the list",
+       "\xEF\xBB\xBF" + PlistXml({{"CFBundleIdentifier", kModelerId}, {"CFBundleVersion", "2018.0.7"}}), true,
+       kModelerId, "2018.0.7"},
+      {"byte-order mark alone", "\xEF\xBB\xBF", false, "", ""},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -355,6 +360,20 @@ TEST(HostDiscovery, LightWaveBundlesAndDecoys) {
   for (const auto& [name, b] : ByName(batches)) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"LightWave 2019.0", "LightWave 2020.1", "LightWave 2021.0"}));
   EXPECT_EQ(batches.count, 3);
+}
+
+TEST(HostDiscovery, ABundleWhoseListBeginsWithAByteOrderMarkIsFound) {
+  BundleRun run;
+  if (run.parent) return;
+  MakeInstallSources(run.dist);
+  MakeDirs(LwConfig(run, "2024.0"));
+  MakeBundleWithPlist(run.apps + "/Marked.app",
+                      "\xEF\xBB\xBF" + PlistXml({{"CFBundleIdentifier", kModelerId}, {"CFBundleVersion", "2024.0"}}));
+  Container<InstallBatch> batches;
+  std::atomic<bool> stop{false};
+  MakeLwInstallBatch(batches, stop);
+  ASSERT_EQ(batches.count, 1);
+  EXPECT_STREQ(batches[0]->name.data, L"LightWave 2024.0");
 }
 
 TEST(HostDiscovery, DeepPropertyListsAreSkippedLikeMalformedOnes) {

@@ -13,6 +13,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
 #include "tests/engine/engine_fixtures.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
+#include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 #include "Utility/Installer/Batches/InstallSources.h"
 

@@ -5,6 +5,7 @@
 
 #include "tests/engine/engine_fixtures.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
+#include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 #include "Utility/Installer/Batches/LWExtConfig.h"
 
@@ -188,7 +189,7 @@ TEST_F(ExtFileTest, AFailedWriteKeepsTheOldFileByteForByte) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(Texts(processor.errors), std::vector<std::string>{"Cannot write: " + file});
   EXPECT_TRUE(processor.closeHosts);
-  EXPECT_EQ(Texts(processor.report), std::vector<std::string>{"Modifying: " + file});
+  EXPECT_EQ(Texts(processor.report), std::vector<std::string>{});  // "Modifying:" only once written
   EXPECT_EQ(ReadFile(file), original);
   EXPECT_EQ(sysio_test::List(t / "cfg"), std::vector<std::string>{"Extensions 2018.0"});  // no temporary left
 }

@@ -9,6 +9,7 @@
 
 #include "tests/engine/engine_fixtures.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
+#include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 #include "Utility/Installer/Batches/InstallReport.h"
 #include "Utility/Installer/Batches/LWMenuConfig.h"
@@ -67,11 +68,11 @@ protected:
 
   bool Install(s32 choice) {
     batch->menuInstall.value = choice;
-    return LwMenuInstall(*batch, processor, *transfer);
+    return batch->DoMenuInstall(processor, *transfer);
   }
   e_InstallBatchFix Check(s32 choice) {
     batch->menuInstall.value = choice;
-    return LwMenuCheckAndFix(*batch, *transfer);
+    return batch->CheckAndFix(*transfer);
   }
   std::vector<std::string> Report() const { return Texts(processor.report); }
   std::vector<std::string> Warnings() const { return Texts(processor.warnings); }
@@ -370,7 +371,7 @@ TEST_F(MenuTest, FailedWriteKeepsTheOldFileAndWarns) {
   EXPECT_EQ(Warnings(), std::vector<std::string>{"Cannot write: " + menu});
   EXPECT_TRUE(processor.menuManual);
   EXPECT_FALSE(processor.closeHosts);
-  EXPECT_EQ(Report(), std::vector<std::string>{"Modifying: " + menu});
+  EXPECT_EQ(Report(), std::vector<std::string>{});  // "Modifying:" only once written
   EXPECT_EQ(sysio_test::List(t / "config"), std::vector<std::string>{"Modeler 2018.0"});
 }
 
@@ -433,7 +434,7 @@ TEST_F(MenuTest, CheckAndFixTable) {
   // Other transfers need nothing.
   FileTransfer ext(transfer_LwExtensions, L"", L"%CONFIG_PATH%/Extensions 2018.0", false);
   batch->menuInstall.value = choice_Install;
-  EXPECT_EQ(LwMenuCheckAndFix(*batch, ext), fix_None);
+  EXPECT_EQ(batch->CheckAndFix(ext), fix_None);
 }
 
 TEST_F(MenuTest, CheckAndFixWithoutALaunchableModeler) {

@@ -21,6 +21,7 @@
 #include "tests/engine/engine_fixtures.h"
 #include "tests/window/gl_test_context.h"
 #include "Utility/Installer/Installer.h"
+#include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Panels/InstallPanel0_Welcome.h"
 #include "Utility/Installer/Panels/InstallPanel1_SearchingPlatforms.h"
 #include "Utility/Installer/Panels/InstallPanel3_Fix.h"
@@ -228,6 +229,8 @@ TEST_F(InstallerTest, SortKeepsTheKindOfEveryPosition) {
 }
 
 TEST_F(InstallerTest, QuickChoices) {
+  TempDir home;  // the lock of installation runs lives below it
+  ScopedEnv homeEnv("HOME", home.path.c_str());
   // Rows: LightWave (files and menu present), Cinema 4D (files present), Cinema 4D (nothing
   // present), presets (present). Each operation then runs the check; nothing needs fixing, so
   // an installation of batches without transfers starts.
@@ -273,6 +276,8 @@ TEST_F(InstallerTest, QuickChoices) {
 }
 
 TEST_F(InstallerTest, FixCodesShowTheFixPanel) {
+  TempDir home;  // the lock of installation runs lives below it
+  ScopedEnv homeEnv("HOME", home.path.c_str());
   // A LightWave menu file with two insertion marks cannot be fixed automatically.
   TempDir tmp;
   WriteFile(tmp.path + "/Modeler 2018", "MenuEntry 65537 \"A\"\r\nMenuEntry 65537 \"B\"\r\n");

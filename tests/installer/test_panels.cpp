@@ -27,6 +27,7 @@
 #include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
 #include "k_Shared_Class/system/WndGx/WndGx.h"
 #include "Utility/Installer/Installer.h"
+#include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Panels/InstallPanel0_Welcome.h"
 #include "Utility/Installer/Panels/InstallPanel1_SearchingPlatforms.h"
 #include "Utility/Installer/Panels/InstallPanel2_QuickSettings.h"

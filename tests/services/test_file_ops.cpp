@@ -256,6 +256,24 @@ TEST(FileOpsText, WriteRemovesStaleTemporariesOfItsFolder) {
   EXPECT_EQ(ReadFile(t / "cfg/Modeler 2020"), "menu");
 }
 
+TEST(FileOpsText, StaleTemporariesOfAnotherUserStay) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+  TempDir t;
+  t.Dir("cfg");
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  waitpid(dead, nullptr, 0);
+  const std::string mine = t / ("cfg/.vorna-" + std::to_string(dead) + "-0.tmp");
+  const std::string theirs = t / ("cfg/.vorna-" + std::to_string(dead) + "-1.tmp");
+  WriteFile(mine, "half written");
+  WriteFile(theirs, "another user's");
+  ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(SysIO::WriteTextUTF8FileFromDACSTR(t.Wide("cfg/Modeler 2020").c_str(), DynamicString<char>("menu")), 0);
+  EXPECT_FALSE(Exists(mine));
+  EXPECT_EQ(ReadFile(theirs), "another user's");
+}
+
 // A small file system that fills up: the failed write keeps the old file and leaves nothing.
 class FileOpsFullDisk : public ::testing::Test {
 protected:

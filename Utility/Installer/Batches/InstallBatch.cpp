@@ -1,17 +1,19 @@
 #include "Utility/Installer/Batches/InstallBatch.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cwchar>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
 
 #include "k_Shared_Class/system/SysIO.h"
 #include "Utility/Installer/Batches/InstallReport.h"
-#include "Utility/Installer/Batches/LWMenuConfig.h"
 
 namespace {
 
@@ -76,11 +78,179 @@ bool IsListed(const Container<DynamicString<wchar_t>>& list, const Path<wchar_t>
 // Every file and folder that the copy into staging made, in the order made.
 class StagedEntries : public SysIOInfoCallback {
 public:
-  Container<DynamicString<wchar_t>> paths;
+  Container<DynamicString<wchar_t>>& paths;
+  explicit StagedEntries(Container<DynamicString<wchar_t>>& paths) : paths(paths) {}
   void SetInfo(bool copy, const wchar_t* /*source*/, const wchar_t* destination) override {
     if (copy && destination) paths.Move(new DynamicString<wchar_t>(destination), 1024);
   }
 };
+
+bool FirstLeftIn(const Path<wchar_t>& folder, Path<wchar_t>& left);
+
+// Reports what a deletion below `from` removes as the same path below `as`: the old copy of a
+// destination, deleted under the staging name after the exchange.
+class DeletedAs : public SysIOInfoCallback {
+public:
+  InstallReport& report;
+  const Path<wchar_t>& from;
+  const Path<wchar_t>& as;
+  DeletedAs(InstallReport& report, const Path<wchar_t>& from, const Path<wchar_t>& as)
+      : report(report), from(from), as(as) {}
+  void SetInfo(bool /*copy*/, const wchar_t* /*source*/, const wchar_t* destination) override {
+    if (!destination) return;
+    const s32 n = from.Length();
+    if (std::wcsncmp(destination, from.data, static_cast<size_t>(n)) != 0) {
+      report.AddReport(L"Deleting:", destination);
+      return;
+    }
+    DynamicString<wchar_t> path(as);
+    path.AddString(destination + n);
+    report.AddReport(L"Deleting:", path.data);
+  }
+};
+
+// The path without "/"s at its end.
+Path<wchar_t> Trimmed(const Path<wchar_t>& path) {
+  s32 n = path.Length();
+  while (n > 1 && path.data[n - 1] == L'/') --n;
+  Path<wchar_t> out;
+  out.SetString(path.count > 0 ? path.data : L"", n);
+  return out;
+}
+
+// Where `inner` lies below `outer` (both trimmed): the rest of `inner` after `outer`, starting
+// with "/"; "" when they are the same; null when `inner` is not inside `outer`.
+const wchar_t* Below(const Path<wchar_t>& inner, const Path<wchar_t>& outer) {
+  const s32 n = outer.Length();
+  if (n == 0 || inner.Length() < n || std::wcsncmp(inner.data, outer.data, static_cast<size_t>(n)) != 0) return nullptr;
+  if (inner.data[n] == 0 || inner.data[n] == L'/') return inner.data + n;
+  return nullptr;
+}
+
+// The staging name beside `destination`: its folder, "/.", its name and ".vorna-staging".
+bool StagingBeside(const Path<wchar_t>& destination, Path<wchar_t>& parent, Path<wchar_t>& staging) {
+  DynamicString<wchar_t> name;
+  SplitLast(destination, parent, name);
+  if (parent.Length() == 0 || name.Length() == 0) return false;
+  staging = parent;
+  DynamicString<wchar_t> hidden(L".");
+  hidden.AddString(name.data);
+  hidden.AddString(kStagingName);
+  staging.JoinPath(hidden.data);
+  return true;
+}
+
+// Removes what stands at `path` (a folder with all in it; a file or a link itself, never
+// followed). False, with the first entry still there in `left`, when that fails.
+bool RemoveEntry(const Path<wchar_t>& path, Path<wchar_t>& left) {
+  const e_EntryKind kind = EntryKind(path.data);
+  if (kind == entry_None) return true;
+  if (kind == entry_Folder ? SysIO::DelDirRecursive(path.data, nullptr) : SysIO::DelFile(path.data)) return true;
+  if (kind != entry_Folder || !FirstLeftIn(path, left)) left = path;
+  return false;
+}
+
+// Whether this process may remove an entry of status `st` from the folder `folder` (status
+// `fst`): the folder can be written and searched, and its sticky bit does not keep the entry.
+bool MayUnlink(const char* folder, const struct stat& fst, const struct stat& st) {
+  if (faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) != 0) return false;
+  const uid_t me = geteuid();
+  return !(fst.st_mode & S_ISVTX) || me == 0 || st.st_uid == me || fst.st_uid == me;
+}
+
+// The first entry below the folder `folder` that a removal of the whole tree could not
+// remove (files before folders, links not followed); false when everything could go.
+bool FirstUndeletableIn(const Path<wchar_t>& folder, Path<wchar_t>& left) {
+  Utf8 f8(folder.data);
+  struct stat fst;
+  if (lstat(f8.text, &fst) != 0) return false;
+  DIR* d = opendir(f8.text);
+  if (!d) {
+    left = folder;
+    return true;
+  }
+  Container<DynamicString<char>> dirs;
+  bool found = false;
+  while (const dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    DynamicString<char> path(f8.text);
+    path.AddString("/", e->d_name);
+    struct stat st;
+    if (lstat(path.data, &st) != 0) continue;
+    if (!MayUnlink(f8.text, fst, st)) {
+      DynamicString<wchar_t> wide;
+      UTF8_to_UCS2(path, wide);
+      left = wide;
+      found = true;
+      break;
+    }
+    if (S_ISDIR(st.st_mode)) dirs.Move(new DynamicString<char>(path));
+  }
+  closedir(d);
+  if (found) return true;
+  for (const DynamicString<char>* p : dirs) {
+    DynamicString<wchar_t> wide;
+    UTF8_to_UCS2(*p, wide);
+    if (FirstUndeletableIn(Path<wchar_t>(wide), left)) return true;
+  }
+  return false;
+}
+
+// The first file of `destination` that a removal by the source `source` would delete and
+// cannot (folders of the source followed into the same folders of the destination).
+bool FirstUndeletableBySource(const Path<wchar_t>& source, const Path<wchar_t>& destination, Path<wchar_t>& left) {
+  Utf8 d8(destination.data);
+  struct stat fst;
+  if (lstat(d8.text, &fst) != 0 || !S_ISDIR(fst.st_mode)) return false;
+  Container<WFILE> files;
+  SysIO::ScanFiles(files, source.data, L"*", false);
+  for (const WFILE* f : files) {
+    Path<wchar_t> target(destination);
+    target.JoinPath(f->name);
+    Utf8 t8(target.data);
+    struct stat st;
+    if (lstat(t8.text, &st) != 0 || S_ISDIR(st.st_mode) || MayUnlink(d8.text, fst, st)) continue;
+    left = target;
+    return true;
+  }
+  Container<WDIR> dirs;
+  SysIO::ScanDirectories(dirs, source.data, L"*", false);
+  for (const WDIR* dir : dirs) {
+    Path<wchar_t> target(destination);
+    target.JoinPath(dir->name);
+    if (FirstUndeletableBySource(Path<wchar_t>(dir->path), target, left)) return true;
+  }
+  return false;
+}
+
+// Whether `a` and `b` lie on the same mount (a folder that is a mount point is on another one
+// than the folder holding it).
+bool SameMount(const wchar_t* a, const wchar_t* b) {
+  Utf8 a8(a), b8(b);
+  struct statx sa, sb;
+  if (statx(AT_FDCWD, a8.text, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sa) != 0 ||
+      statx(AT_FDCWD, b8.text, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sb) != 0)
+    return false;
+  if ((sa.stx_mask & sb.stx_mask & STATX_MNT_ID) != 0) return sa.stx_mnt_id == sb.stx_mnt_id;
+  return sa.stx_dev_major == sb.stx_dev_major && sa.stx_dev_minor == sb.stx_dev_minor;
+}
+
+// Exchanges the two entries in one step; both stay whole whatever happens.
+bool ExchangeEntries(const wchar_t* a, const wchar_t* b) {
+  Utf8 a8(a), b8(b);
+  return a8.text[0] != 0 && b8.text[0] != 0 && renameat2(AT_FDCWD, a8.text, AT_FDCWD, b8.text, RENAME_EXCHANGE) == 0;
+}
+
+// Renames `from` to `to` unless something is there. A file system that cannot refuse to
+// replace gets a plain rename after a look (runs hold the lock, so no other run comes between).
+bool RenameNew(const wchar_t* from, const wchar_t* to) {
+  Utf8 f8(from), t8(to);
+  if (f8.text[0] == 0 || t8.text[0] == 0) return false;
+  if (renameat2(AT_FDCWD, f8.text, AT_FDCWD, t8.text, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL) return false;
+  struct stat st;
+  return lstat(t8.text, &st) != 0 && errno == ENOENT && rename(f8.text, t8.text) == 0;
+}
 
 // The first file of `source` that cannot be opened for reading (links are copied as links).
 bool FirstUnreadable(const Path<wchar_t>& source, Path<wchar_t>& file) {
@@ -248,7 +418,8 @@ void InstallBatch::CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes) {
 
 bool InstallBatch::Install(InstallReport& report) {
   if (!CheckFolderSources(report)) return false;
-  return InstallFolders(report);
+  StagedFolders folders;
+  return PrepareFolders(report, folders) && CommitFolders(report, folders);
 }
 
 bool InstallBatch::CheckSource(InstallReport& report, const Path<wchar_t>& folder) const {
@@ -266,85 +437,218 @@ bool InstallBatch::CheckFolderSources(InstallReport& report) const {
   return true;
 }
 
-bool InstallBatch::InstallFolders(InstallReport& report) {
-  for (const FileTransfer* t : transfers)
-    if (t && IsFolderKind(*t) && !DoFileInstall(report, *t)) return false;
-  return true;
+StagedFolders::~StagedFolders() {
+  for (s_FolderStep* step : steps)
+    if (step && step->staging.Length() > 0 && EntryKind(step->staging.data) != entry_None)
+      SysIO::DelDirRecursive(step->staging.data, nullptr);
 }
 
 bool InstallBatch::DoFileInstall(InstallReport& report, const FileTransfer& transfer) {
+  StagedFolders folders;
+  return PrepareFolder(report, transfer, folders) && CheckFolders(report, folders) && CommitFolders(report, folders);
+}
+
+bool InstallBatch::PrepareFolders(InstallReport& report, StagedFolders& folders) {
+  for (const FileTransfer* t : transfers)
+    if (t && IsFolderKind(*t) && !PrepareFolder(report, *t, folders)) return false;
+  return CheckFolders(report, folders);
+}
+
+bool InstallBatch::PrepareFolder(InstallReport& report, const FileTransfer& transfer, StagedFolders& folders) {
   const s32 choice = filesInstall.value;
   if (choice != choice_Install && choice != choice_Remove) return true;
   Path<wchar_t> destination(transfer.destination);
   ReplacePathVariables(destination);
-  Install_SysIOInfoCallback callback(report);
+  const Path<wchar_t> trimmed = Trimmed(destination);
 
-  // A destination that is a link is never entered: the link goes, its target stays.
-  if (EntryKind(destination.data) == entry_Link) {
-    if (!SysIO::DelFile(destination.data)) return Fail(report, transfer, L"Cannot delete: ", destination);
-    report.AddReport(L"Deleting:", destination.data);
+  // A destination that an earlier transfer stages, or one inside it, is staged with it.
+  if (choice == choice_Install) {
+    for (s_FolderStep* step : folders.steps) {
+      if (!step || step->staging.Length() == 0) continue;
+      const wchar_t* rest = Below(trimmed, Trimmed(step->destination));
+      if (!rest) continue;
+      Path<wchar_t> into(step->staging);
+      into.AddString(rest);
+      StagedEntries staged(step->staged);
+      if (rest[0] != 0 && EntryKind(into.data) != entry_Folder) {
+        if (!SysIO::MakeDir(into.data)) return Fail(report, transfer, L"Cannot create directory: ", destination);
+        staged.SetInfo(true, nullptr, into.data);
+      }
+      if (!SysIO::CpyDirContent(transfer.source.data, into.data, FileOvr_Overwrite, &staged)) {
+        Path<wchar_t> unreadable;
+        if (FirstUnreadable(transfer.source, unreadable)) return Fail(report, transfer, L"Cannot read: ", unreadable);
+        return Fail(report, transfer, L"Cannot copy files into: ", destination);
+      }
+      step->members.Add(&transfer);
+      return true;
+    }
   }
-  if (choice == choice_Remove) return RemoveOld(report, transfer, destination, callback);
+
+  s_FolderStep* step = new s_FolderStep;
+  step->transfer = &transfer;
+  step->members.Add(&transfer);
+  step->destination = destination;
+  folders.steps.Move(step);
+
+  // What a killed run left under the staging names goes first, whatever the choice.
+  Path<wchar_t> parent, beside;
+  const bool hasParent = StagingBeside(destination, parent, beside);
+  Path<wchar_t> left;
+  if (hasParent && !RemoveEntry(beside, left)) return Fail(report, transfer, L"Cannot delete: ", left);
+  const e_EntryKind kind = EntryKind(destination.data);
+  if (kind == entry_Folder) {
+    Path<wchar_t> inside(destination);
+    inside.JoinPath(kStagingName);
+    if (!RemoveEntry(inside, left)) return Fail(report, transfer, L"Cannot delete: ", left);
+  }
+  if (choice == choice_Remove) return true;
 
   // The new files go to a staging folder first: beside the destination, or inside a folder
-  // that is kept. The old files are removed only once the whole copy is there.
-  const bool merge = !transfer.removeFolder && EntryKind(destination.data) == entry_Folder;
+  // that is kept.
+  if (kind == entry_Other) return Fail(report, transfer, L"Cannot create directory: ", destination);
+  const bool merge = !transfer.removeFolder && kind == entry_Folder;
   Path<wchar_t> staging;
   if (merge) {
     staging = destination;
     staging.JoinPath(kStagingName);
   } else {
-    Path<wchar_t> parent;
-    DynamicString<wchar_t> name;
-    SplitLast(destination, parent, name);
-    if (parent.Length() == 0 || name.Length() == 0 || !SysIO::MakeDir(parent.data))
+    if (!hasParent || !SysIO::MakeDir(parent.data))
       return Fail(report, transfer, L"Cannot create directory: ", destination);
-    staging = parent;
-    DynamicString<wchar_t> hidden(L".");
-    hidden.AddString(name.data);
-    hidden.AddString(kStagingName);
-    staging.JoinPath(hidden.data);
+    staging = beside;
   }
-  if (EntryKind(staging.data) != entry_None) SysIO::DelDirRecursive(staging.data, nullptr);  // left by a killed run
   if (!MakeOneDir(staging.data))
     return Fail(report, transfer, merge ? L"Cannot copy files into: " : L"Cannot create directory: ", destination);
-  StagedEntries staged;
+  step->staging = staging;
+  step->whole = !merge;
+  StagedEntries staged(step->staged);
   if (!SysIO::CpyDirContent(transfer.source.data, staging.data, FileOvr_Overwrite, &staged)) {
-    SysIO::DelDirRecursive(staging.data, nullptr);
     Path<wchar_t> unreadable;
     if (FirstUnreadable(transfer.source, unreadable)) return Fail(report, transfer, L"Cannot read: ", unreadable);
     return Fail(report, transfer, L"Cannot copy files into: ", destination);
   }
-  // Something of another kind where a staged entry goes would stop the move half-way.
-  if (merge && !Fits(staging, destination)) {
-    SysIO::DelDirRecursive(staging.data, nullptr);
-    return Fail(report, transfer, L"Cannot copy files into: ", destination);
+  return true;
+}
+
+bool InstallBatch::CheckFolders(InstallReport& report, StagedFolders& folders) {
+  for (s_FolderStep* step : folders.steps) {
+    if (!step) continue;
+    const FileTransfer& transfer = *step->transfer;
+    const Path<wchar_t>& destination = step->destination;
+    const e_EntryKind kind = EntryKind(destination.data);
+    Path<wchar_t> left;
+    if (kind != entry_Folder) continue;  // nothing to remove, or a link that goes as a link
+    if (step->staging.Length() == 0) {
+      // A whole folder to remove: all of it must go, or nothing.
+      if (filesInstall.value != choice_Remove || !transfer.removeFolder) continue;
+      Path<wchar_t> parent, away;
+      if (!StagingBeside(destination, parent, away) || !SameMount(parent.data, destination.data))
+        return Fail(report, transfer, L"Cannot delete: ", destination);  // a mount point cannot leave
+      if (FirstUndeletableIn(destination, left)) return Fail(report, transfer, L"Cannot delete: ", left);
+      continue;
+    }
+    if (step->whole) {
+      if (!SameMount(step->staging.data, destination.data))
+        return Fail(report, transfer, L"Cannot replace: ", destination);
+      if (FirstUndeletableIn(destination, left)) return Fail(report, transfer, L"Cannot delete: ", left);
+      continue;
+    }
+    // Something of another kind where a staged entry goes would stop the move half-way.
+    if (!Fits(step->staging, destination)) return Fail(report, transfer, L"Cannot copy files into: ", destination);
+    for (const FileTransfer* member : step->members) {
+      Path<wchar_t> into(member->destination);
+      ReplacePathVariables(into);
+      if (FirstUndeletableBySource(member->source, into, left)) return Fail(report, *member, L"Cannot delete: ", left);
+    }
   }
-  if (!RemoveOld(report, transfer, destination, callback)) {
-    SysIO::DelDirRecursive(staging.data, nullptr);
-    return false;
+  return true;
+}
+
+bool InstallBatch::CommitFolders(InstallReport& report, StagedFolders& folders) {
+  for (s_FolderStep* step : folders.steps)
+    if (step && !CommitFolder(report, *step)) return false;
+  return true;
+}
+
+bool InstallBatch::CommitFolder(InstallReport& report, s_FolderStep& step) {
+  const FileTransfer& transfer = *step.transfer;
+  const Path<wchar_t>& destination = step.destination;
+  Install_SysIOInfoCallback callback(report);
+  const e_EntryKind kind = EntryKind(destination.data);
+  Path<wchar_t> left;
+
+  if (filesInstall.value == choice_Remove) {
+    // A destination that is a link is never entered: the link goes, its target stays.
+    if (kind == entry_Link) {
+      if (!SysIO::DelFile(destination.data)) return Fail(report, transfer, L"Cannot delete: ", destination);
+      report.AddReport(L"Deleting:", destination.data);
+      return true;
+    }
+    if (!transfer.removeFolder || kind != entry_Folder) return RemoveOld(report, transfer, destination, callback);
+    // The whole folder leaves its name in one step, then goes.
+    Path<wchar_t> parent, away;
+    if (!StagingBeside(destination, parent, away) || !RenameNew(destination.data, away.data))
+      return Fail(report, transfer, L"Cannot delete: ", destination);
+    step.staging = away;
+    DeletedAs deleted(report, away, destination);
+    SysIO::DelDirContentBySrc(transfer.source.data, away.data, true, &deleted);
+    if (EntryKind(away.data) == entry_Folder && !SysIO::DelDirRecursive(away.data, &deleted)) {
+      if (!FirstLeftIn(away, left)) left = away;
+      return Fail(report, transfer, L"Cannot delete: ", left);
+    }
+    step.staging.SetString(L"");
+    return true;
   }
 
-  // Into place: the whole staging folder becomes the destination, or its entries move in.
-  Container<DynamicString<wchar_t>> kept;  // folders of the destination that were there
-  bool moved;
-  if (merge && EntryKind(destination.data) == entry_Folder) {
-    moved = MoveEntries(staging, destination, kept) && SysIO::DelDir(staging.data);
-  } else {
-    moved = RenameEntry(staging.data, destination.data);
-    if (moved) report.AddReport(L"Creating:", destination.data);
-  }
+  const Path<wchar_t> staging(step.staging);
   const s32 cut = staging.Length();
-  for (const DynamicString<wchar_t>* entry : staged.paths) {
+  if (step.whole) {
+    if (kind == entry_None) {
+      if (!RenameNew(staging.data, destination.data))
+        return Fail(report, transfer, L"Cannot copy files into: ", destination);
+    } else if (!ExchangeEntries(staging.data, destination.data)) {
+      return Fail(report, transfer, L"Cannot replace: ", destination);
+    }
+    // The new copy is in place; the old one now has the staging name.
+    bool removed = true;
+    if (kind == entry_Link) {
+      removed = SysIO::DelFile(staging.data);
+      if (removed) report.AddReport(L"Deleting:", destination.data);
+    } else if (kind == entry_Folder) {
+      DeletedAs deleted(report, staging, destination);
+      SysIO::DelDirContentBySrc(transfer.source.data, staging.data, transfer.removeFolder, &deleted);
+      removed = EntryKind(staging.data) != entry_Folder || SysIO::DelDirRecursive(staging.data, &deleted);
+    }
+    report.AddReport(L"Creating:", destination.data);
+    for (const DynamicString<wchar_t>* entry : step.staged) {
+      Path<wchar_t> placed(destination);
+      placed.JoinPath(entry->data + cut);
+      report.AddReport(L"Creating:", placed.data);
+    }
+    if (!removed) {
+      if (!FirstLeftIn(staging, left)) left = staging;
+      return Fail(report, transfer, L"Cannot delete: ", left);
+    }
+    step.staging.SetString(L"");
+    return true;
+  }
+
+  // Into a kept folder: the old files of every transfer go, then the staged entries move in.
+  for (const FileTransfer* member : step.members) {
+    Path<wchar_t> into(member->destination);
+    ReplacePathVariables(into);
+    if (!RemoveOld(report, *member, into, callback)) return false;
+  }
+  Container<DynamicString<wchar_t>> kept;  // folders of the destination that were there
+  const bool moved = EntryKind(destination.data) == entry_Folder && MoveEntries(staging, destination, kept) &&
+                     SysIO::DelDir(staging.data);
+  for (const DynamicString<wchar_t>* entry : step.staged) {
     Path<wchar_t> placed(destination);
     placed.JoinPath(entry->data + cut);
     if (IsListed(kept, placed) || (!moved && EntryKind(placed.data) == entry_None)) continue;
     report.AddReport(L"Creating:", placed.data);
   }
-  if (!moved) {
-    SysIO::DelDirRecursive(staging.data, nullptr);
-    return Fail(report, transfer, L"Cannot copy files into: ", destination);
-  }
+  if (!moved) return Fail(report, transfer, L"Cannot copy files into: ", destination);
+  step.staging.SetString(L"");
   return true;
 }
 
@@ -381,62 +685,6 @@ bool InstallBatch::Fail(InstallReport& report, const FileTransfer& transfer, con
   report.AddError(message, path.data);
   if (transfer.type == transfer_HostFiles) report.SetCloseHosts();
   return false;
-}
-
-// ---- LwInstallBatch ----
-
-LwInstallBatch::LwInstallBatch(const wchar_t* name) : InstallBatch(name), menuInstall(choice_Keep) {}
-
-LwInstallBatch::~LwInstallBatch() = default;
-
-void LwInstallBatch::RefreshFileConflict() {
-  InstallBatch::RefreshFileConflict();
-  menuPresent = false;
-  for (const FileTransfer* t : transfers) {
-    if (!t || t->type != transfer_LwMenu) continue;
-    Path<wchar_t> menu(t->destination);
-    ReplacePathVariables(menu);
-    DynamicString<char> text;
-    if (SysIO::ReadTextUTF8FileToDACSTR(menu.data, text) != FileResult_Ok) return;
-    if (LwMenuShowsPluginEntries(text)) {
-      menuPresent = true;
-      return;
-    }
-  }
-}
-
-e_InstallBatchFix LwInstallBatch::CheckAndFix(const FileTransfer& transfer) { return LwMenuCheckAndFix(*this, transfer); }
-
-bool LwInstallBatch::DoMenuInstall(InstallReport& report, const FileTransfer& transfer) {
-  return LwMenuInstall(*this, report, transfer);
-}
-
-bool LwInstallBatch::Install(InstallReport& report) {
-  // Every source is checked before the configuration files lose the plug-in's entries.
-  if (!CheckFolderSources(report)) return false;
-  if (menuInstall.value == choice_Install)
-    for (const FileTransfer* t : transfers)
-      if (t && t->type == transfer_LwMenu && !CheckSource(report, t->source)) return false;
-  for (const FileTransfer* t : transfers) {
-    if (!t) continue;
-    if (t->type == transfer_LwExtensions && !DoExtensionsInstall(report, *t)) return false;
-    if (t->type == transfer_LwMenu && !DoMenuInstall(report, *t)) return false;
-  }
-  return InstallFolders(report);
-}
-
-bool LwInstallBatch::IsModifySomething() const {
-  return filesInstall.value != choice_Keep || menuInstall.value != choice_Keep;
-}
-
-void LwInstallBatch::QuickChooseAll(bool install) {
-  menuInstall.value = QuickAllChoice(install, menuPresent);
-  filesInstall.value = QuickAllChoice(install, filesPresent);
-}
-
-void LwInstallBatch::QuickChooseRow(bool install, bool chosen) {
-  menuInstall.value = QuickRowChoice(install, chosen);
-  filesInstall.value = QuickRowChoice(install, chosen);
 }
 
 // ---- C4dInstallBatch, PresetsInstallBatch ----

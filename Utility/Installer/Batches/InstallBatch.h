@@ -3,17 +3,18 @@
 //   e_InstallBatchFix    result of the LightWave configuration check
 //   e_InstallBatchType   the kinds answered by Type() (1 is never used)
 //   InstallBatch         name, version, placeholder values, owned transfers, files choice
-//   LwInstallBatch       a LightWave installation: adds the menu choice and the
-//                        configuration rewrites
+//   LwInstallBatch       a LightWave installation (LwInstallBatch.h)
 //   C4dInstallBatch      a Cinema 4D preference folder
 //   PresetsInstallBatch  the shared presets (installed by default)
 //
 // A batch owns its transfers (in the order added). It is used by one thread at a time:
 // discovery builds it, the main thread sets its choices, the processor thread installs it,
 // telling what it does only through an InstallReport (InstallReport.h).
-// The LightWave menu operations (CheckAndFix of a transfer, DoMenuInstall) hand over to the
-// menu configuration rewrite (LWMenuConfig.h); DoExtensionsInstall is the extension rewrite
-// (LWExtConfig.h).
+//
+// Installing goes in two steps: every folder transfer is first staged (its new copy made beside
+// the destination, or inside a destination folder that is kept), and only once all of them are
+// ready are they put in place, in order. A staged copy that replaces a whole folder is
+// exchanged with it in one step; the old copy, then under the staging name, is deleted after.
 #pragma once
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
@@ -25,6 +26,27 @@
 
 class InstallReport;
 class SysIOInfoCallback;
+
+// One destination of the folder transfers, made ready: its transfers and what was staged.
+struct s_FolderStep {
+  const FileTransfer* transfer = nullptr;     // the first transfer to the destination
+  DynamicArray<const FileTransfer*> members;  // every transfer staged into this step, in order
+  Path<wchar_t> destination;                  // placeholders replaced
+  Path<wchar_t> staging;                      // empty when nothing is staged (or no longer)
+  bool whole = false;                         // the staged folder replaces the destination
+  Container<DynamicString<wchar_t>> staged;   // every entry the copy made, in order
+};
+
+// The folder transfers of a batch made ready. What is still staged when it goes is removed.
+class StagedFolders {
+public:
+  Container<s_FolderStep> steps;
+
+  StagedFolders() = default;
+  StagedFolders(const StagedFolders&) = delete;
+  StagedFolders& operator=(const StagedFolders&) = delete;
+  ~StagedFolders();
+};
 
 enum e_InstallBatchFix : int {
   fix_None = 0,
@@ -73,11 +95,13 @@ public:
 
   // Appends the non-zero check result of every transfer, in order.
   void CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes);
-  // One folder transfer (kinds 0 and 1) under the files choice. A destination that is a link
-  // is removed as a link ("Deleting:"), never entered. Installing copies the source into a
-  // staging folder first (beside the destination, or inside a destination folder that is
-  // kept); only after the whole copy are the old files removed and the staged ones moved into
-  // place, so a failure leaves the old files as they were. Report lines follow what was done:
+  // One folder transfer (kinds 0 and 1) under the files choice, prepared and put in place. A
+  // destination that is a link is removed as a link ("Deleting:"), never entered. What a
+  // killed run left under the staging names goes first. Installing stages the whole copy
+  // before anything is removed; a staged folder that replaces the destination is exchanged
+  // with it atomically (a destination that cannot be exchanged, a mount point, is the error
+  // "Cannot replace: "), a staged folder inside a kept folder moves in entry by entry. Removing
+  // a whole folder renames it away first, then deletes it. Report lines follow what was done:
   // "Deleting:" for each entry removed, then "Creating:" for each entry in place.
   bool DoFileInstall(InstallReport& report, const FileTransfer& transfer);
   // Replaces the first "%PATH%", then the first "%CONFIG_PATH%", dropping a trailing "/" of
@@ -89,8 +113,16 @@ protected:
   // be readable, else the error "Cannot read: " with that folder and false.
   bool CheckFolderSources(InstallReport& report) const;
   bool CheckSource(InstallReport& report, const Path<wchar_t>& folder) const;
-  // The folder transfers without the source check.
-  bool InstallFolders(InstallReport& report);
+  // Stages the folder transfers, in order; false (an error added, nothing changed but what
+  // is staged) when one cannot be made ready. A transfer to a destination that an earlier one
+  // stages (the same folder or one inside it) is staged with it.
+  bool PrepareFolders(InstallReport& report, StagedFolders& folders);
+  bool PrepareFolder(InstallReport& report, const FileTransfer& transfer, StagedFolders& folders);
+  // Whether every staged step can go in place: what must be removed can be removed.
+  bool CheckFolders(InstallReport& report, StagedFolders& folders);
+  // Puts the staged folders in place (or removes), in order; false at the first failure.
+  bool CommitFolders(InstallReport& report, StagedFolders& folders);
+  bool CommitFolder(InstallReport& report, s_FolderStep& step);
   // The removal step of a folder transfer; a failure is the error "Cannot delete: " with the
   // first entry that is still there.
   bool RemoveOld(InstallReport& report, const FileTransfer& transfer, const Path<wchar_t>& destination,
@@ -101,33 +133,6 @@ protected:
   // Adds the error text and the path, and SetCloseHosts for a LightWave folder copy; false.
   static bool Fail(InstallReport& report, const FileTransfer& transfer, const wchar_t* message,
                    const Path<wchar_t>& path);
-};
-
-class LwInstallBatch : public InstallBatch {
-public:
-  ec_MenuInstall menuInstall;  // choice_Keep at construction
-  bool menuPresent = false;    // the plug-in's entries exist in the menu file
-
-  explicit LwInstallBatch(const wchar_t* name);
-  ~LwInstallBatch() override;
-
-  // The base operation, then menuPresent from the menu transfers' files.
-  void RefreshFileConflict() override;
-  using InstallBatch::CheckAndFix;
-  // The menu file check and fix (LwMenuCheckAndFix).
-  e_InstallBatchFix CheckAndFix(const FileTransfer& transfer) override;
-  // The extension and menu files first, then the folder transfers.
-  bool Install(InstallReport& report) override;
-  bool IsModifySomething() const override;
-  int Type() const override { return batch_LightWave; }
-  // Files and menu choice alike.
-  void QuickChooseAll(bool install) override;
-  void QuickChooseRow(bool install, bool chosen) override;
-
-  // Rewrites the menu file of a menu transfer under the menu choice (LwMenuInstall).
-  bool DoMenuInstall(InstallReport& report, const FileTransfer& transfer);
-  // Rewrites the extension file of an extension transfer under the files choice.
-  bool DoExtensionsInstall(InstallReport& report, const FileTransfer& transfer);
 };
 
 class C4dInstallBatch : public InstallBatch {

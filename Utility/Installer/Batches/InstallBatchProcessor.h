@@ -5,6 +5,10 @@
 //                              warnings, errors and two flags; unstarted, it also gathers the
 //                              configuration check of every batch
 //
+// One run at a time changes hosts: a run holds an exclusive lock on kLockFileName in the user's
+// Korvimo folder from before its first batch until after its last; a second run waits for it
+// and then works on what it finds.
+//
 // The processor refers to the batch list, which its owner keeps (it owns the batches). Only
 // the worker writes the lists and flags while it runs, without a lock; the owner reads them
 // after `running` has dropped (acquire). Destruction stops and joins a worker still running.
@@ -30,9 +34,14 @@ public:
   explicit InstallBatchProcessor(Container<InstallBatch>& batches);
   ~InstallBatchProcessor() override;
 
-  // Installs every batch in order: 0, or -1 at the first batch that fails (later batches
-  // are not touched). Once the owner sets `stop` on the running worker, no further batch
-  // starts (-1); the batch under way (or the first one) is finished.
+  // The lock file of installation runs, in the user's Korvimo folder.
+  static constexpr const wchar_t* kLockFileName = L"vorna_install.lock";
+
+  // Installs every batch in order, holding the lock of installation runs: 0, or -1 at the
+  // first batch that fails (later batches are not touched). A lock that cannot be taken is the
+  // error "Cannot lock: " with its file (-1, nothing touched). Once the owner sets `stop` on
+  // the running worker, no further batch starts (-1): a run still waiting for the lock ends
+  // without one; the batch under way (or the first one) is finished.
   int Main() override;
 
   void AddReport(const wchar_t* prefix, const wchar_t* path) override;

@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#include "k_Shared_Class/system/SysIO.h"
-#include "Utility/Installer/Batches/InstallBatch.h"
-#include "Utility/Installer/Batches/InstallReport.h"
-
 namespace {
 constexpr const char* kPluginMarker = "vorna5.plugin";
 }
@@ -57,35 +53,12 @@ void LwExtFillTemplate(DynamicString<char>& text, const Path<wchar_t>& pluginFol
   text.ReplaceAllStrings(DynamicString<char>("%VORNA_VERSION%"), DynamicString<char>("5.5"));
 }
 
-bool LwInstallBatch::DoExtensionsInstall(InstallReport& report, const FileTransfer& transfer) {
-  const s32 choice = filesInstall.value;
-  if (choice != choice_Install && choice != choice_Remove) return true;
-  Path<wchar_t> file(transfer.destination);
-  ReplacePathVariables(file);
-
-  // A file that cannot be read whole (a zero byte would cut it) is never rewritten.
-  DynamicString<char> text;
-  if (SysIO::ReadTextUTF8FileToDACSTR(file.data, text) != FileResult_Ok) {
-    report.AddError(L"Cannot read: ", file.data);
-    report.SetCloseHosts();
-    return false;
-  }
-  LwExtRemovePluginBlocks(text);
-  if (choice == choice_Install) {
-    DynamicString<char> entries;
-    if (SysIO::ReadTextUTF8FileToDACSTR(transfer.source.data, entries) != FileResult_Ok) {
-      report.AddError(L"Cannot read: ", transfer.source.data);
-      return false;
-    }
-    LwExtFillTemplate(entries, transfer.auxPath);
-    text.AddString(entries);
-  }
-  report.AddReport(L"Modifying:", file.data);
-  // Written through a temporary file renamed over the old one: a failure keeps the old text.
-  if (SysIO::WriteTextUTF8FileFromDACSTR(file.data, text) != FileResult_Ok) {
-    report.AddError(L"Cannot write: ", file.data);
-    report.SetCloseHosts();
-    return false;
-  }
-  return true;
+void LwExtRewriteText(const DynamicString<char>& text, const DynamicString<char>* entries,
+                      const Path<wchar_t>& pluginFolder, DynamicString<char>& out) {
+  out = text;
+  LwExtRemovePluginBlocks(out);
+  if (!entries) return;
+  DynamicString<char> filled(*entries);
+  LwExtFillTemplate(filled, pluginFolder);
+  out.AddString(filled);
 }

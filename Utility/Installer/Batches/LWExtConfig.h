@@ -2,8 +2,8 @@
 //
 // The file is a sequence of "{ ... }" blocks; a block that holds "vorna5.plugin" is an entry
 // of the plug-in. The installer removes those blocks and, when installing, appends a
-// template filled with the plug-in folder and module names. LwInstallBatch::DoExtensionsInstall
-// runs it on the file of an extension transfer. Both texts are UTF-8 bytes without zeros.
+// template filled with the plug-in folder and module names. Text in, text out: the file work is
+// LwInstallBatch::DoExtensionsInstall's. Both texts are UTF-8 bytes without zeros.
 #pragma once
 
 #include "k_Shared_Class/_KTL_/Data_Structures/DynamicString.h"
@@ -19,3 +19,8 @@ void LwExtRemovePluginBlocks(DynamicString<char>& text);
 // and every backslash doubled; "%VORNA%", "%VORNA_CUR%", "%VORNA_DIM%" by the module names;
 // "%VORNA_VERSION%" by "5.5".
 void LwExtFillTemplate(DynamicString<char>& text, const Path<wchar_t>& pluginFolder);
+
+// The new text of an extension file: `text` without the plug-in's blocks and, when `entries`
+// (the template) is given, with the template filled for `pluginFolder` appended.
+void LwExtRewriteText(const DynamicString<char>& text, const DynamicString<char>* entries,
+                      const Path<wchar_t>& pluginFolder, DynamicString<char>& out);

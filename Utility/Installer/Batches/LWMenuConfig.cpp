@@ -2,14 +2,8 @@
 
 #include <cstring>
 #include <utility>
-#include <vector>
 
-#include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
-#include "k_Shared_Class/_KTL_/Data_Structures/Sort.h"
-#include "k_Shared_Class/system/SysIO.h"
-#include "Utility/Installer/Batches/FileTransfer.h"
-#include "Utility/Installer/Batches/InstallBatch.h"
-#include "Utility/Installer/Batches/InstallReport.h"
+#include "Utility/Installer/Batches/InstallChoiceCells.h"
 
 namespace {
 
@@ -52,29 +46,6 @@ void InsertAt(DynamicString<char>& t, s32 pos, const char* what) {
   t = std::move(out);
 }
 
-Path<wchar_t> Destination(const LwInstallBatch& batch, const FileTransfer& transfer) {
-  Path<wchar_t> path(transfer.destination);
-  batch.ReplacePathVariables(path);
-  return path;
-}
-
-const wchar_t* ReadErrorPrefix(int code) {
-  switch (code) {
-    case FileResult_Missing:
-      return L"File not found: ";
-    case FileResult_NoStatus:
-      return L"Access denied to file: ";
-    case FileResult_NoOpenRead:
-      return L"Cannot open: ";
-    default:
-      return L"Cannot read: ";
-  }
-}
-
-bool LaunchModeler(const FileTransfer& transfer) {
-  return SysIO::Execute(transfer.auxPath, DynamicString<wchar_t>(L""), false);
-}
-
 void RemovePluginEntries(DynamicString<char>& text) {
   LwMenuRemoveCommandLines(text);
   LwMenuRemoveBranches(text);
@@ -90,23 +61,6 @@ bool TakenOutAgain(const DynamicString<char>& text, const DynamicString<char>& e
   RemovePluginEntries(copy);
   return copy.Length() == expected.Length() && std::memcmp(Bytes(copy), Bytes(expected), copy.Length()) == 0;
 }
-
-// Writes the rewritten menu file; a failed write leaves the old file and the menu to the user.
-void WriteMenu(InstallReport& report, const Path<wchar_t>& menu, const DynamicString<char>& text) {
-  report.AddReport(L"Modifying:", menu.data);
-  if (SysIO::WriteTextUTF8FileFromDACSTR(menu.data, text) != FileResult_Ok) {
-    report.AddWarning(L"Cannot write: ", menu.data);
-    report.SetMenuManual();
-  }
-}
-
-struct ByPath {
-  bool operator()(const WFILE* a, const WFILE* b) const {
-    if (!b) return false;
-    if (!a) return true;
-    return std::wcscmp(a->path, b->path) < 0;
-  }
-};
 
 }  // namespace
 
@@ -262,107 +216,100 @@ bool LwMenuAddPlaceholder(DynamicString<char>& text) {
   return true;
 }
 
-// ---- operations of a menu transfer ----
+// ---- the whole rewrite ----
 
-e_InstallBatchFix LwMenuCheckAndFix(LwInstallBatch& batch, const FileTransfer& transfer) {
-  if (batch.menuInstall.value != choice_Install || transfer.type != transfer_LwMenu) return fix_None;
-  const Path<wchar_t> menu = Destination(batch, transfer);
-  DynamicString<char> text;
-  if (SysIO::ReadTextUTF8FileToDACSTR(menu.data, text) != FileResult_Ok)
-    return LaunchModeler(transfer) ? fix_ModelerLaunched : fix_Impossible;
-  const s32 marks = LwMenuCountMarks(text);
-  if (marks == 1) return fix_None;
-  if (marks > 1) return fix_Impossible;
-  const DynamicString<char> original(text);
-  if (!LwMenuAddPlaceholder(text)) return fix_Impossible;
-  if (SysIO::WriteTextUTF8FileFromDACSTR(menu.data, text) != FileResult_Ok) return fix_Impossible;
-  if (LaunchModeler(transfer)) return fix_MenuPrepared;
-  SysIO::WriteTextUTF8FileFromDACSTR(menu.data, original);
-  return fix_Impossible;
+namespace {
+
+// Menus in which every branch must come out again as it went in: the mark on the last line,
+// and the mark inside a sub-menu with more lines after it.
+const char* const kNeutralMenus[] = {
+    "MenuSet 1\r\nMenuEntry 65537\r\n",
+    "MenuSet 1\r\nMenuEntry 1 \"a\"\r\nMenuEntry 65537\r\nMenuEntry 0 .\r\nMenuEntry 2 \"b\"\r\n",
+};
+
+// The first of the branches `order` names (in the order of insertion, each inserted at the
+// mark as a rewrite does) after which the removal no longer gives a neutral menu back; -1.
+s32 FirstInvalidBranch(const Container<DynamicString<char>>& prepared, const DynamicArray<s32>& order) {
+  for (const char* neutral : kNeutralMenus) {
+    const DynamicString<char> menu(neutral);
+    DynamicString<char> trial(menu);
+    const s32 at = LwMenuInsertPoint(menu);
+    for (s32 i = 0; i < order.count; ++i) {
+      InsertAt(trial, at, Bytes(*prepared[order.data[i]]));
+      if (!TakenOutAgain(trial, menu)) return order.data[i];
+    }
+  }
+  return -1;
 }
 
-bool LwMenuInstall(LwInstallBatch& batch, InstallReport& report, const FileTransfer& transfer) {
-  const s32 choice = batch.menuInstall.value;
-  if (choice != choice_Install && choice != choice_Remove) return true;
-  const Path<wchar_t> menu = Destination(batch, transfer);
-  DynamicString<char> text;
-  // A file holding a zero byte fails here too: rewriting it would cut it at that byte.
-  const int code = SysIO::ReadTextUTF8FileToDACSTR(menu.data, text);
-  if (code != FileResult_Ok) {
-    report.AddError(ReadErrorPrefix(code), menu.data);
-    report.SetCloseHosts();
-    return false;
-  }
+}  // namespace
+
+void LwMenuRewriteText(const DynamicString<char>& menu, s32 choice, const Container<DynamicString<char>>& branches,
+                       LwMenuRewrite& out) {
+  out.text = menu;
+  out.write = false;
+  out.warnings.count = 0;
+  out.invalidBranch = -1;
+  if (choice != choice_Install && choice != choice_Remove) return;
+  DynamicString<char>& text = out.text;
   const s32 length = text.Length();
   RemovePluginEntries(text);
   const bool removed = text.Length() != length;
   // What the removal could not take out must be taken out by hand.
   const bool remains = HoldsPluginEntries(text);
+  const wchar_t* const unknown = L"Unknow LW menu format: ";
 
   const s32 marks = LwMenuCountMarks(text);
   if (marks != 1) {
     // Without a single mark nothing is inserted, but the old entries still go.
-    if (choice != choice_Remove) {
-      report.AddWarning(marks == 0 ? L"LW menu branches are missing: " : L"Unknow LW menu format: ", menu.data);
-      report.SetMenuManual();
-    }
-    if (remains && (marks == 0 || choice == choice_Remove)) {
-      report.AddWarning(L"Unknow LW menu format: ", menu.data);
-      report.SetMenuManual();
-    }
-    if (removed) WriteMenu(report, menu, text);
-    return true;
+    if (choice != choice_Remove) out.warnings.Add(marks == 0 ? L"LW menu branches are missing: " : unknown);
+    if (remains && (marks == 0 || choice == choice_Remove)) out.warnings.Add(unknown);
+    out.write = removed;
+    return;
   }
-  s32 at = LwMenuInsertPoint(text);
-  // A mark on the last line without its line end gets one before anything is put after it.
-  bool markEnded = NextLineFeed(text, FindFrom(text, kMark, 0)) >= 0;
 
   if (choice == choice_Install) {
-    Container<WFILE> files;
-    SysIO::ScanFiles(files, transfer.source.data, L"*.cfg", false);
-    SortCont(files.begin(), 0, files.count - 1, ByPath());
+    Container<DynamicString<char>> prepared;
+    for (const DynamicString<char>* b : branches) {
+      DynamicString<char>* p = new DynamicString<char>(b ? Bytes(*b) : "");
+      LwMenuPrepareBranch(*p);
+      prepared.Move(p);
+    }
+    const DynamicString<char> cleaned(text);
+    s32 at = LwMenuInsertPoint(text);
+    // A mark on the last line without its line end gets one before anything is put after it.
+    bool markEnded = NextLineFeed(text, FindFrom(text, kMark, 0)) >= 0;
     DynamicString<char> before;  // the text that taking the branches out again must give back
-    std::vector<std::pair<const wchar_t*, DynamicString<char>>> inserted;  // in insertion order
-    for (s32 k = files.count - 1; k >= 0; --k) {
-      const WFILE* f = files[k];
-      if (!f) continue;
-      DynamicString<char> branch;
-      if (SysIO::ReadTextUTF8FileToDACSTR(f->path, branch) != FileResult_Ok) {
-        report.AddError(L"Cannot read file: ", f->path);
-        return false;
-      }
-      LwMenuPrepareBranch(branch);
+    DynamicArray<s32> inserted;  // the branches inserted, in the order inserted
+    for (s32 k = prepared.count - 1; k >= 0; --k) {
+      const DynamicString<char>& branch = *prepared[k];
       if (std::strstr(Bytes(text), Bytes(branch))) continue;
       if (!markEnded) {
         text.AddString("\r\n");
         at = text.Length();
         markEnded = true;
       }
-      if (inserted.empty()) before = text;
+      if (inserted.count == 0) before = text;
       InsertAt(text, at, Bytes(branch));
-      inserted.emplace_back(f->path, std::move(branch));
+      inserted.Add(k);
     }
-    // A branch that the removal would not take out again (or not cleanly) is refused before the
-    // file is written: the next run could never give back the user's own menu.
-    if (!inserted.empty() && !TakenOutAgain(text, before)) {
-      DynamicString<char> trial(before);
-      const wchar_t* culprit = inserted.back().first;
-      for (const auto& [path, branch] : inserted) {
-        InsertAt(trial, at, Bytes(branch));
-        if (!TakenOutAgain(trial, before)) {
-          culprit = path;
-          break;
-        }
-      }
-      report.AddError(L"Invalid LW menu branch: ", culprit);
-      return false;
+    // A branch that the removal would not take out again from any menu (or not cleanly) is
+    // refused: the next run could never give back the user's own menu.
+    out.invalidBranch = FirstInvalidBranch(prepared, inserted);
+    if (out.invalidBranch >= 0) {
+      out.text = menu;
+      return;
+    }
+    // The user's own entries of the plug-in may keep the removal from taking the branches out
+    // again: such a menu is left to the user, as one of unknown layout.
+    if (inserted.count > 0 && !TakenOutAgain(text, before)) {
+      text = cleaned;
+      out.warnings.Add(unknown);
+      out.write = removed;
+      return;
     }
   }
 
-  if (remains) {
-    report.AddWarning(L"Unknow LW menu format: ", menu.data);
-    report.SetMenuManual();
-  }
-  WriteMenu(report, menu, text);
-  return true;
+  if (remains) out.warnings.Add(unknown);
+  out.write = true;
 }

@@ -1,11 +1,10 @@
-// LightWave Modeler's menu configuration file: the check before an installation and the
-// rewrite during it.
+// LightWave Modeler's menu configuration text: the rewrite of a whole menu and the steps it is
+// made of, on the file's 8-bit UTF-8 text. Text in, text out: the file work is LwInstallBatch's.
 //
 // Contents:
-//   LwMenuCheckAndFix         the configuration check of a menu transfer (fix codes)
-//   LwMenuInstall             the rewrite of the menu file of a menu transfer
-//   LwMenuShowsPluginEntries  whether a menu file holds the plug-in (LwInstallBatch::menuPresent)
-//   LwMenu...                 the text steps both are made of, on the file as 8-bit UTF-8 text
+//   LwMenuRewriteText         the rewrite of a menu text under a choice (LwMenuRewrite)
+//   LwMenuShowsPluginEntries  whether a menu text holds the plug-in (LwInstallBatch::menuPresent)
+//   LwMenu...                 the text steps, also used by the configuration check
 //
 // The file is a list of lines ended by LF, usually CR LF. A line break is found by its bytes
 // 0x00 to 0x1F (control bytes); bytes from 0x80 on are ordinary text. "MenuEntry 1 " opens a
@@ -14,30 +13,35 @@
 // "Varo5" belong to the plug-in.
 #pragma once
 
+#include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/DynamicArray.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/DynamicString.h"
-#include "Utility/Installer/Batches/InstallBatch.h"
 
-class FileTransfer;
-class InstallReport;
-class LwInstallBatch;
+// ---- the whole rewrite ----
 
-// ---- the two operations of a menu transfer (type 3) ----
+// What the rewrite of a menu text gives: the new text, whether the file is to be written, the
+// warnings to add (each followed by the menu file's path; each also leaves the menu to the
+// user) and a branch refused.
+class LwMenuRewrite {
+public:
+  DynamicString<char> text;
+  bool write = false;
+  DynamicArray<const wchar_t*> warnings;
+  // The index of a branch that the removal would not take out again from any menu (or not
+  // cleanly), or -1. Such a branch is refused and nothing is written.
+  s32 invalidBranch = -1;
+};
 
-// The check of `transfer` for `batch`: fix_None unless the transfer is a menu transfer and the
-// menu choice is install. An unreadable menu file launches the Modeler bundle (`auxPath`); a
-// default-layout file without an insertion mark gets an empty placeholder sub-menu and Modeler
-// is launched; a file with two marks, or of unknown layout, cannot be fixed.
-e_InstallBatchFix LwMenuCheckAndFix(LwInstallBatch& batch, const FileTransfer& transfer);
-
-// Removes the plug-in's entries from the menu file, whatever its marks, and, with the install
-// choice, inserts the branch files ("*.cfg") of the transfer's `source` folder at the mark, in
-// ascending order. The file is replaced whole, so a failed write leaves it as it was. False
-// (an error added, the file untouched) when the menu file or a branch file cannot be read (a
-// file holding a zero byte counts as unreadable), or when a branch would not come out again
-// by the removal. Without exactly one mark nothing is inserted (a warning and `menuManual`
-// when installing) and the file is written only when entries were removed; entries of the
-// plug-in that the removal leaves are a warning with `menuManual`; so is a failed write.
-bool LwMenuInstall(LwInstallBatch& batch, InstallReport& report, const FileTransfer& transfer);
+// The rewrite of the menu text `menu` under `choice` (choice_Install or choice_Remove; any
+// other choice keeps the text unwritten): the plug-in's entries are removed whatever the marks
+// and, when installing, the branch texts `branches` (as the branch files hold them, in
+// ascending file order) are inserted at the one mark. Without exactly one mark nothing is
+// inserted (a warning when installing) and the text is to be written only when entries were
+// removed. Entries of the plug-in that the removal leaves in the menu are the warning
+// "Unknow LW menu format: "; when they would keep the inserted branches from being taken out
+// again, nothing is inserted either. No file is touched.
+void LwMenuRewriteText(const DynamicString<char>& menu, s32 choice, const Container<DynamicString<char>>& branches,
+                       LwMenuRewrite& out);
 
 // ---- text steps ----
 

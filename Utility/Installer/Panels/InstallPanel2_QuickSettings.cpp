@@ -2,6 +2,7 @@
 
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiScrollView.h"
 #include "Utility/Installer/Installer.h"
+#include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Panels/PanelControls.h"
 
 namespace {

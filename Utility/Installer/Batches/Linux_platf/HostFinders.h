@@ -14,6 +14,7 @@
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
+#include "Utility/Installer/Batches/LwInstallBatch.h"
 
 void MakeLwInstallBatch(Container<InstallBatch>& batches, const std::atomic<bool>& stop);
 // One bundle folder: a batch when it is a LightWave Modeler of version above 9 whose

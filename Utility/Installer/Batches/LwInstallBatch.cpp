@@ -1,0 +1,212 @@
+#include "Utility/Installer/Batches/LwInstallBatch.h"
+
+#include <cwchar>
+
+#include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Sort.h"
+#include "k_Shared_Class/system/SysIO.h"
+#include "Utility/Installer/Batches/FileTransfer.h"
+#include "Utility/Installer/Batches/InstallReport.h"
+#include "Utility/Installer/Batches/LWExtConfig.h"
+#include "Utility/Installer/Batches/LWMenuConfig.h"
+
+namespace {
+
+const wchar_t* ReadErrorPrefix(int code) {
+  switch (code) {
+    case FileResult_Missing:
+      return L"File not found: ";
+    case FileResult_NoStatus:
+      return L"Access denied to file: ";
+    case FileResult_NoOpenRead:
+      return L"Cannot open: ";
+    default:
+      return L"Cannot read: ";
+  }
+}
+
+bool LaunchModeler(const FileTransfer& transfer) {
+  return SysIO::Execute(transfer.auxPath, DynamicString<wchar_t>(L""), false);
+}
+
+struct ByPath {
+  bool operator()(const WFILE* a, const WFILE* b) const {
+    if (!b) return false;
+    if (!a) return true;
+    return std::wcscmp(a->path, b->path) < 0;
+  }
+};
+
+}  // namespace
+
+LwInstallBatch::LwInstallBatch(const wchar_t* name) : InstallBatch(name), menuInstall(choice_Keep) {}
+
+LwInstallBatch::~LwInstallBatch() = default;
+
+void LwInstallBatch::RefreshFileConflict() {
+  InstallBatch::RefreshFileConflict();
+  menuPresent = false;
+  for (const FileTransfer* t : transfers) {
+    if (!t || t->type != transfer_LwMenu) continue;
+    Path<wchar_t> menu(t->destination);
+    ReplacePathVariables(menu);
+    DynamicString<char> text;
+    if (SysIO::ReadTextUTF8FileToDACSTR(menu.data, text) != FileResult_Ok) return;
+    if (LwMenuShowsPluginEntries(text)) {
+      menuPresent = true;
+      return;
+    }
+  }
+}
+
+e_InstallBatchFix LwInstallBatch::CheckAndFix(const FileTransfer& transfer) {
+  if (menuInstall.value != choice_Install || transfer.type != transfer_LwMenu) return fix_None;
+  Path<wchar_t> menu(transfer.destination);
+  ReplacePathVariables(menu);
+  DynamicString<char> text;
+  if (SysIO::ReadTextUTF8FileToDACSTR(menu.data, text) != FileResult_Ok)
+    return LaunchModeler(transfer) ? fix_ModelerLaunched : fix_Impossible;
+  const s32 marks = LwMenuCountMarks(text);
+  if (marks == 1) return fix_None;
+  if (marks > 1) return fix_Impossible;
+  const DynamicString<char> original(text);
+  if (!LwMenuAddPlaceholder(text)) return fix_Impossible;
+  if (SysIO::WriteTextUTF8FileFromDACSTR(menu.data, text) != FileResult_Ok) return fix_Impossible;
+  if (LaunchModeler(transfer)) return fix_MenuPrepared;
+  SysIO::WriteTextUTF8FileFromDACSTR(menu.data, original);
+  return fix_Impossible;
+}
+
+bool LwInstallBatch::PrepareExtensions(InstallReport& report, const FileTransfer& transfer, s_ConfigWrite& out) const {
+  const s32 choice = filesInstall.value;
+  if (choice != choice_Install && choice != choice_Remove) return true;
+  out.path = transfer.destination;
+  ReplacePathVariables(out.path);
+  // A file that cannot be read whole (a zero byte would cut it) is never rewritten.
+  DynamicString<char> text;
+  if (SysIO::ReadTextUTF8FileToDACSTR(out.path.data, text) != FileResult_Ok) {
+    report.AddError(L"Cannot read: ", out.path.data);
+    report.SetCloseHosts();
+    return false;
+  }
+  DynamicString<char> entries;
+  if (choice == choice_Install && SysIO::ReadTextUTF8FileToDACSTR(transfer.source.data, entries) != FileResult_Ok) {
+    report.AddError(L"Cannot read: ", transfer.source.data);
+    return false;
+  }
+  LwExtRewriteText(text, choice == choice_Install ? &entries : nullptr, transfer.auxPath, out.text);
+  out.write = true;
+  return true;
+}
+
+bool LwInstallBatch::PrepareMenu(InstallReport& report, const FileTransfer& transfer, s_ConfigWrite& out) const {
+  const s32 choice = menuInstall.value;
+  out.menu = true;
+  if (choice != choice_Install && choice != choice_Remove) return true;
+  out.path = transfer.destination;
+  ReplacePathVariables(out.path);
+  DynamicString<char> text;
+  // A file holding a zero byte fails here too: rewriting it would cut it at that byte.
+  const int code = SysIO::ReadTextUTF8FileToDACSTR(out.path.data, text);
+  if (code != FileResult_Ok) {
+    report.AddError(ReadErrorPrefix(code), out.path.data);
+    report.SetCloseHosts();
+    return false;
+  }
+  // The branch files in ascending order, read from the last to the first; only a menu that
+  // keeps its one mark once the old entries are out takes them.
+  Container<WFILE> files;
+  Container<DynamicString<char>> branches;
+  DynamicString<char> cleaned(text);
+  LwMenuRemoveCommandLines(cleaned);
+  LwMenuRemoveBranches(cleaned);
+  if (choice == choice_Install && LwMenuCountMarks(cleaned) == 1) {
+    SysIO::ScanFiles(files, transfer.source.data, L"*.cfg", false);
+    SortCont(files.begin(), 0, files.count - 1, ByPath());
+    for (s32 k = 0; k < files.count; ++k) branches.Move(new DynamicString<char>(""));
+    for (s32 k = files.count - 1; k >= 0; --k) {
+      if (files[k] && SysIO::ReadTextUTF8FileToDACSTR(files[k]->path, *branches[k]) == FileResult_Ok) continue;
+      report.AddError(L"Cannot read file: ", files[k] ? files[k]->path : L"");
+      return false;
+    }
+  }
+  LwMenuRewrite rewrite;
+  LwMenuRewriteText(text, choice, branches, rewrite);
+  if (rewrite.invalidBranch >= 0) {
+    report.AddError(L"Invalid LW menu branch: ", files[rewrite.invalidBranch]->path);
+    return false;
+  }
+  out.text = std::move(rewrite.text);
+  out.write = rewrite.write;
+  out.warnings = std::move(rewrite.warnings);
+  return true;
+}
+
+bool LwInstallBatch::CommitConfig(InstallReport& report, const s_ConfigWrite& config) {
+  for (s32 i = 0; i < config.warnings.count; ++i) {
+    report.AddWarning(config.warnings.data[i], config.path.data);
+    report.SetMenuManual();
+  }
+  if (!config.write) return true;
+  // Written through a temporary file renamed over the old one: a failure keeps the old text.
+  if (SysIO::WriteTextUTF8FileFromDACSTR(config.path.data, config.text) == FileResult_Ok) {
+    report.AddReport(L"Modifying:", config.path.data);
+    return true;
+  }
+  if (config.menu) {
+    // The old menu stays; the branches are left to the user.
+    report.AddWarning(L"Cannot write: ", config.path.data);
+    report.SetMenuManual();
+    return true;
+  }
+  report.AddError(L"Cannot write: ", config.path.data);
+  report.SetCloseHosts();
+  return false;
+}
+
+bool LwInstallBatch::DoMenuInstall(InstallReport& report, const FileTransfer& transfer) {
+  s_ConfigWrite config;
+  return PrepareMenu(report, transfer, config) && CommitConfig(report, config);
+}
+
+bool LwInstallBatch::DoExtensionsInstall(InstallReport& report, const FileTransfer& transfer) {
+  s_ConfigWrite config;
+  return PrepareExtensions(report, transfer, config) && CommitConfig(report, config);
+}
+
+bool LwInstallBatch::Install(InstallReport& report) {
+  // Every source is checked before anything else.
+  if (!CheckFolderSources(report)) return false;
+  if (menuInstall.value == choice_Install)
+    for (const FileTransfer* t : transfers)
+      if (t && t->type == transfer_LwMenu && !CheckSource(report, t->source)) return false;
+  // Both configuration files are read and rewritten in memory, and every copy is staged,
+  // before anything is written.
+  Container<s_ConfigWrite> configs;
+  for (const FileTransfer* t : transfers) {
+    if (!t || (t->type != transfer_LwExtensions && t->type != transfer_LwMenu)) continue;
+    s_ConfigWrite* config = new s_ConfigWrite;
+    configs.Move(config);
+    if (!(t->type == transfer_LwExtensions ? PrepareExtensions(report, *t, *config) : PrepareMenu(report, *t, *config)))
+      return false;
+  }
+  StagedFolders folders;
+  if (!PrepareFolders(report, folders)) return false;
+  for (const s_ConfigWrite* config : configs)
+    if (!CommitConfig(report, *config)) return false;
+  return CommitFolders(report, folders);
+}
+
+bool LwInstallBatch::IsModifySomething() const {
+  return filesInstall.value != choice_Keep || menuInstall.value != choice_Keep;
+}
+
+void LwInstallBatch::QuickChooseAll(bool install) {
+  menuInstall.value = QuickAllChoice(install, menuPresent);
+  filesInstall.value = QuickAllChoice(install, filesPresent);
+}
+
+void LwInstallBatch::QuickChooseRow(bool install, bool chosen) {
+  menuInstall.value = QuickRowChoice(install, chosen);
+  filesInstall.value = QuickRowChoice(install, chosen);
+}

@@ -1,0 +1,63 @@
+// LwInstallBatch: a LightWave installation. Adds the menu choice and the file work of the two
+// configuration files (the extension file and Modeler's menu file) to the install batch; the
+// rewrites of their texts are LWExtConfig.h and LWMenuConfig.h.
+//
+// Installing prepares everything before it changes anything: both configuration files are read
+// and their new texts made, and every folder transfer is staged. Only then are the files
+// written (the extension file, then the menu file) and the folders put in place, so that a
+// failure while preparing leaves the host as it was.
+#pragma once
+
+#include "k_Shared_Class/_KTL_/Data_Structures/DynamicArray.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/DynamicString.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Path.h"
+#include "Utility/Installer/Batches/InstallBatch.h"
+
+class LwInstallBatch : public InstallBatch {
+public:
+  ec_MenuInstall menuInstall;  // choice_Keep at construction
+  bool menuPresent = false;    // the plug-in's entries exist in the menu file
+
+  explicit LwInstallBatch(const wchar_t* name);
+  ~LwInstallBatch() override;
+
+  // The base operation, then menuPresent from the menu transfers' files.
+  void RefreshFileConflict() override;
+  using InstallBatch::CheckAndFix;
+  // The check of a menu transfer under the install choice (fix_None for any other transfer or
+  // choice). An unreadable menu file launches the Modeler bundle (`auxPath`); a default-layout
+  // file without an insertion mark gets an empty placeholder sub-menu and Modeler is launched;
+  // a file with two marks, or of unknown layout, cannot be fixed.
+  e_InstallBatchFix CheckAndFix(const FileTransfer& transfer) override;
+  // Prepares the extension and menu files and stages the folder transfers, then writes the
+  // files and puts the folders in place, in the transfers' order.
+  bool Install(InstallReport& report) override;
+  bool IsModifySomething() const override;
+  int Type() const override { return batch_LightWave; }
+  // Files and menu choice alike.
+  void QuickChooseAll(bool install) override;
+  void QuickChooseRow(bool install, bool chosen) override;
+
+  // Rewrites the menu file of a menu transfer under the menu choice (LwMenuRewriteText). False
+  // (an error added, the file untouched) when the menu file or a branch file cannot be read (a
+  // file holding a zero byte counts as unreadable), or a branch is refused.
+  bool DoMenuInstall(InstallReport& report, const FileTransfer& transfer);
+  // Rewrites the extension file of an extension transfer under the files choice.
+  bool DoExtensionsInstall(InstallReport& report, const FileTransfer& transfer);
+
+private:
+  // A configuration file made ready: its new text and what to tell when it is written.
+  struct s_ConfigWrite {
+    Path<wchar_t> path;
+    DynamicString<char> text;
+    bool write = false;
+    bool menu = false;                      // a failed write is a warning, not an error
+    DynamicArray<const wchar_t*> warnings;  // each followed by the path
+  };
+
+  // Read the file and make its new text; false (an error added) when that cannot be done.
+  bool PrepareExtensions(InstallReport& report, const FileTransfer& transfer, s_ConfigWrite& out) const;
+  bool PrepareMenu(InstallReport& report, const FileTransfer& transfer, s_ConfigWrite& out) const;
+  // Tells the warnings, writes the file and, once written, reports "Modifying:".
+  static bool CommitConfig(InstallReport& report, const s_ConfigWrite& config);
+};

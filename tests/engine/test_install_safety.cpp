@@ -1,0 +1,510 @@
+// An installation never leaves a host half changed: the menu and extension rewrites as text
+// functions, a LightWave batch that prepares everything before it writes, the installer's own
+// staging names, a destination that cannot be exchanged, and real runs of the batch processor
+// (engine_run_batch) racing on one host or killed at random moments.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/engine/engine_fixtures.h"
+#include "Utility/Installer/Batches/InstallBatchProcessor.h"
+#include "Utility/Installer/Batches/LWExtConfig.h"
+#include "Utility/Installer/Batches/LWMenuConfig.h"
+#include "Utility/Installer/Batches/LwInstallBatch.h"
+
+using namespace engine_test;
+
+namespace {
+
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+std::string Text(const DynamicString<char>& s) { return s.count > 1 ? std::string(s.data) : std::string(); }
+
+const std::string kBranchA = "BranchEntry 65536 \"Varo5 Modeling\"\r\nBranchEntry 2 \"MENU_VORNA5_Start\" \"Start\" \r\n";
+const std::string kBranchB = "BranchEntry 65536 \"Varo5 Tools\"\r\nBranchEntry 2 \"MENU_VORNA5_Tools\" \"Tools\" \r\n";
+const std::string kInsertedA = "MenuEntry 1 \"Varo5 Modeling\"\r\nMenuEntry 2 \"MENU_VORNA5_Start\" \"Start\" \r\nMenuEntry 0 . \r\n";
+const std::string kInsertedB = "MenuEntry 1 \"Varo5 Tools\"\r\nMenuEntry 2 \"MENU_VORNA5_Tools\" \"Tools\" \r\nMenuEntry 0 . \r\n";
+const std::string kUserMenu = Crlf({"MenuSet 1", "MenuEntry 1 \"Create\"", "MenuEntry 0 .", "MenuEntry 65537"});
+const std::string kUserExt = "{ Entry\r\n  Class \"CommandSequence\"\r\n  Module \"/knife.plugin\"\r\n}\r\n";
+const std::string kUnknown = "Unknow LW menu format: ";
+
+}  // namespace
+
+// ---- the rewrites as text functions ----
+
+TEST(LwMenuRewrite, TextTable) {
+  // The user's own command line at the very start of the file: the removal cannot take it (no
+  // line break before it), nor anything after it.
+  const std::string stuck = Crlf({"MenuEntry 2 \"MENU_VORNA5_Mine\"", "MenuSet 1", "MenuEntry 65537"});
+  const std::string bad = "BranchEntry 65536 \"Extras\"\r\nBranchEntry 2 \"Extra\" \r\n";  // nothing of ours
+  struct Case {
+    const char* name;
+    std::string menu;
+    s32 choice;
+    std::vector<std::string> branches;
+    std::string text;
+    bool write;
+    std::vector<std::string> warnings;
+    s32 invalid;
+  } cases[] = {
+      {"install at the mark, in file order", kUserMenu, choice_Install, {kBranchA, kBranchB},
+       kUserMenu + kInsertedA + kInsertedB, true, {}, -1},
+      {"remove what was installed", kUserMenu + kInsertedA + kInsertedB, choice_Remove, {}, kUserMenu, true, {}, -1},
+      {"keep", kUserMenu + kInsertedA, choice_Keep, {kBranchA}, kUserMenu + kInsertedA, false, {}, -1},
+      {"no mark", Crlf({"MenuSet 1"}), choice_Install, {kBranchA}, Crlf({"MenuSet 1"}), false,
+       {"LW menu branches are missing: "}, -1},
+      {"the user's own entry keeps the branches from coming out again: left to the user", stuck, choice_Install,
+       {kBranchA, kBranchB}, stuck, false, {kUnknown}, -1},
+      {"the same menu, removing", stuck, choice_Remove, {}, stuck, true, {kUnknown}, -1},
+      {"a branch that no removal takes out is refused", kUserMenu, choice_Install, {kBranchA, bad}, kUserMenu, false,
+       {}, 1},
+      {"a refused branch is refused in any menu", stuck, choice_Install, {bad}, stuck, false, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Container<DynamicString<char>> branches;
+    for (const std::string& b : c.branches) branches.Move(new DynamicString<char>(b.c_str()));
+    LwMenuRewrite out;
+    LwMenuRewriteText(DynamicString<char>(c.menu.c_str()), c.choice, branches, out);
+    EXPECT_EQ(out.invalidBranch, c.invalid);
+    if (c.invalid >= 0) continue;
+    EXPECT_EQ(Text(out.text), c.text);
+    EXPECT_EQ(out.write, c.write);
+    std::vector<std::string> warnings;
+    for (s32 i = 0; i < out.warnings.count; ++i) warnings.push_back(U(out.warnings.data[i]));
+    EXPECT_EQ(warnings, c.warnings);
+  }
+}
+
+TEST(LwExtRewrite, TextTable) {
+  const std::string ours = "{ Entry\r\n  Module \"/old/vorna5.plugin\"\r\n}\r\n";
+  const std::string templ = "{ Entry\r\n  Module \"%PATH%%VORNA%\" %VORNA_VERSION%\r\n}\r\n";
+  const std::string filled = "{ Entry\r\n  Module \"/p/Vorna5/vorna5.plugin\" 5.5\r\n}\r\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool install;
+    std::string after;
+  } cases[] = {
+      {"install appends the filled template", kUserExt, true, kUserExt + filled},
+      {"install replaces the old blocks", ours + kUserExt, true, kUserExt + filled},
+      {"remove takes them out", kUserExt + ours, false, kUserExt},
+      {"remove without blocks gives the text back", kUserExt, false, kUserExt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DynamicString<char> entries(templ.c_str());
+    DynamicString<char> out;
+    LwExtRewriteText(DynamicString<char>(c.text.c_str()), c.install ? &entries : nullptr, Path<wchar_t>(L"/p/Vorna5"),
+                     out);
+    EXPECT_EQ(Text(out), c.after);
+  }
+}
+
+// ---- one LightWave host on a temporary tree ----
+
+namespace {
+
+using Snapshot = std::map<std::string, std::string>;
+
+// A snapshot of every entry below `root` (links not followed), relative path to bytes,
+// "<dir>" or "-> target"; empty when `root` does not exist.
+std::map<std::string, std::string> Tree(const std::string& root) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != std::filesystem::end(it);
+       it.increment(ec)) {
+    const std::string path = it->path().string();
+    const std::string rel = path.substr(root.size());
+    if (it->is_symlink())
+      out[rel] = "-> " + std::filesystem::read_symlink(it->path()).string();
+    else if (it->is_directory())
+      out[rel] = "<dir>";
+    else
+      out[rel] = ReadFile(path);
+  }
+  return out;
+}
+
+// Names beginning with "." anywhere below `root`, the root itself included.
+std::vector<std::string> Hidden(const std::string& root) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != std::filesystem::end(it);
+       it.increment(ec))
+    if (it->path().filename().string()[0] == '.') out.push_back(it->path().string());
+  return out;
+}
+
+bool Lexists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The sources of two versions ("old", "new") of a plug-in of `files` files, and a host whose
+// configuration folder is "cfg" with the user's own menu and extension files.
+struct Host {
+  TempDir t;
+  std::string home, cfg, korvimo, plugin, ext, menu;
+
+  explicit Host(int files = 12, size_t size = 64) {
+    home = t / "home";
+    cfg = t / "cfg";
+    korvimo = cfg + "/plugins/Korvimo";
+    plugin = korvimo + "/Vorna5";
+    ext = cfg + "/Extensions 2018.0";
+    menu = cfg + "/Modeler 2018.0";
+    MakeDirs(home);
+    MakeDirs(cfg);
+    for (const char* v : {"old", "new"}) {
+      const std::string src = t / v;
+      for (int i = 0; i < files; ++i) {
+        const std::string dir = src + "/plugin/vorna5.plugin/Contents/d" + std::to_string(i % 7);
+        MakeDirs(dir);
+        WriteFile(dir + "/f" + std::to_string(i), std::string(v) + std::to_string(i) + std::string(size, 'x'));
+      }
+      WriteFile(src + "/plugin/vorna5.bin", std::string(v) + " binary");
+      MakeDirs(src + "/branches");
+      WriteFile(src + "/branches/1_vorna.cfg", kBranchA);
+      WriteFile(src + "/branches/2_vorna_tools.cfg", kBranchB);
+      WriteFile(src + "/LWEXT.CFG", "{ Entry\r\n  Module \"%PATH%%VORNA%\"\r\n}\r\n");
+    }
+    WriteFile(ext, kUserExt);
+    WriteFile(menu, kUserMenu);
+  }
+
+  // The plug-in folder as a complete installation of `version` leaves it.
+  std::map<std::string, std::string> Installed(const std::string& version) const {
+    std::map<std::string, std::string> out = Tree(t / (version + "/plugin"));
+    for (const auto& [rel, bytes] : Tree(t / (version + "/branches"))) out[rel] = bytes;
+    return out;
+  }
+
+  // The batch that engine_run_batch runs, with `choice` for files and menu.
+  LwInstallBatch* Batch(s32 choice, const std::string& version = "new") const {
+    const std::string src = t / version;
+    LwInstallBatch* b = new LwInstallBatch(L"LightWave 2018.0");
+    b->configPath = W(cfg).c_str();
+    b->filesInstall.value = b->menuInstall.value = choice;
+    auto add = [&](e_FileTransferType type, const std::string& source, const std::string& destination, bool remove) {
+      FileTransfer* f = new FileTransfer(type, L"", W(destination).c_str(), remove);
+      f->source = W(source).c_str();
+      b->transfers.Move(f);
+      return f;
+    };
+    add(transfer_HostFiles, src + "/plugin", plugin, true);
+    add(transfer_HostFiles, src + "/branches", plugin, false);
+    add(transfer_LwExtensions, src + "/LWEXT.CFG", "%CONFIG_PATH%/Extensions 2018.0", false)->auxPath = W(plugin).c_str();
+    add(transfer_LwMenu, src + "/branches", "%CONFIG_PATH%/Modeler 2018.0", false);
+    return b;
+  }
+};
+
+// One run of a host's batch in this process: its errors, warnings and report.
+struct RunResult {
+  bool ok = false;
+  std::vector<std::string> errors, warnings, report;
+};
+RunResult RunBatch(const Host& h, s32 choice, const std::string& version = "new") {
+  ScopedEnv home("HOME", h.home.c_str());
+  Container<InstallBatch> batches;
+  batches.Move(h.Batch(choice, version));
+  InstallBatchProcessor p(batches);
+  RunResult r;
+  r.ok = p.Main() == 0;
+  r.errors = Texts(p.errors);
+  r.warnings = Texts(p.warnings);
+  r.report = Texts(p.report);
+  return r;
+}
+
+// ---- engine_run_batch processes ----
+
+struct Process {
+  pid_t pid = -1;
+  std::string out;
+};
+
+Process Start(const Host& h, const std::string& choice, const std::string& version = "new") {
+  Process p;
+  p.out = h.t / ("out" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, p.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("HOME=", 0) != 0) env.push_back(*e);
+  env.push_back("HOME=" + h.home);
+  std::vector<char*> envp;
+  for (std::string& kv : env) envp.push_back(kv.data());
+  envp.push_back(nullptr);
+  std::string exe = VORNA_RUN_BATCH, c = choice, src = h.t / version, cfg = h.cfg;
+  char* argv[] = {exe.data(), c.data(), src.data(), cfg.data(), nullptr};
+  if (posix_spawn(&p.pid, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) p.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return p;
+}
+
+// Waits for the process: its exit status (-1 when killed) and its output lines.
+int Finish(const Process& p, std::vector<std::string>* lines = nullptr) {
+  int status = 0;
+  if (p.pid <= 0 || waitpid(p.pid, &status, 0) != p.pid) return -2;
+  if (lines) {
+    std::string text = ReadFile(p.out), line;
+    for (char ch : text) {
+      if (ch != '\n') {
+        line += ch;
+        continue;
+      }
+      lines->push_back(line);
+      line.clear();
+    }
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunProcess(const Host& h, const std::string& choice, std::vector<std::string>* lines = nullptr,
+               const std::string& version = "new") {
+  return Finish(Start(h, choice, version), lines);
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+// ---- prepare, then commit ----
+
+TEST(LwBatchPrepare, AFailureWhilePreparingChangesNothing) {
+  enum Fault { FullDisk, UnreadableMenu, UnreadableBranch, MenuLeftToTheUser };
+  struct Case {
+    const char* name;
+    Fault fault;
+    bool installed;  // the old version is there before
+    std::string error;  // after the text, the path below the temporary folder
+  } cases[] = {
+      {"first installation on a full file system", FullDisk, false, "Cannot copy files into: cfg/plugins/Korvimo/Vorna5"},
+      {"reinstall on a full file system", FullDisk, true, "Cannot copy files into: cfg/plugins/Korvimo/Vorna5"},
+      {"a menu file that cannot be read", UnreadableMenu, true, "Cannot read: cfg/Modeler 2018.0"},
+      {"a branch file that cannot be read", UnreadableBranch, true, "Cannot read file: new/branches/2_vorna_tools.cfg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host h(4, 200 * 1024);
+    if (c.installed) {
+      ASSERT_TRUE(RunBatch(h, choice_Install, "old").ok);
+    }
+    if (c.fault == UnreadableMenu) WriteFile(h.menu, kUserMenu + std::string("\0tail", 5));
+    if (c.fault == UnreadableBranch) WriteFile(h.t / "new/branches/2_vorna_tools.cfg", std::string("x\0y", 3));
+    const std::string ext = ReadFile(h.ext), menu = ReadFile(h.menu);
+    const std::map<std::string, std::string> before = Tree(h.plugin);
+    RunResult r;
+    {
+      FileSizeLimit limit(c.fault == FullDisk ? 64 * 1024 : RLIM_INFINITY);
+      r = RunBatch(h, choice_Install);
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errors, std::vector<std::string>{c.error.substr(0, c.error.find(": ") + 2) +
+                                                 (h.t / c.error.substr(c.error.find(": ") + 2))});
+    EXPECT_EQ(ReadFile(h.ext), ext);
+    EXPECT_EQ(ReadFile(h.menu), menu);
+    EXPECT_EQ(Tree(h.plugin), before);
+    EXPECT_EQ(Hidden(h.korvimo), std::vector<std::string>{});
+    EXPECT_EQ(r.report, std::vector<std::string>{});
+  }
+}
+
+TEST(LwBatchPrepare, AMenuTheRemovalCannotCleanIsAWarningNotARefusal) {
+  Host h;
+  const std::string stuck = Crlf({"MenuEntry 2 \"MENU_VORNA5_Mine\"", "MenuSet 1", "MenuEntry 65537"});
+  WriteFile(h.menu, stuck);
+  const RunResult r = RunBatch(h, choice_Install);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.errors, std::vector<std::string>{});
+  EXPECT_EQ(r.warnings, std::vector<std::string>{kUnknown + h.menu});
+  EXPECT_EQ(ReadFile(h.menu), stuck);
+  EXPECT_EQ(Tree(h.plugin), h.Installed("new"));
+}
+
+// ---- the installer's own names ----
+
+TEST(StagingNames, WhatAKilledRunLeftGoesBeforeAnyChoiceStages) {
+  enum Kind { Folder, File, Link };
+  struct Case {
+    const char* name;
+    Kind kind;
+    bool installed;
+    s32 choice;
+  } cases[] = {
+      {"a folder, first installation", Folder, false, choice_Install},
+      {"a file, first installation", File, false, choice_Install},
+      {"a link, first installation", Link, false, choice_Install},
+      {"a folder, reinstall", Folder, true, choice_Install},
+      {"a file, reinstall", File, true, choice_Install},
+      {"a link, reinstall", Link, true, choice_Install},
+      {"a folder, removal", Folder, true, choice_Remove},
+      {"a file, removal", File, true, choice_Remove},
+      {"a link, removal", Link, true, choice_Remove},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host h;
+    if (c.installed) {
+      ASSERT_TRUE(RunBatch(h, choice_Install, "old").ok);
+    }
+    MakeDirs(h.korvimo);
+    const std::string staging = h.korvimo + "/.Vorna5.vorna-staging";
+    MakeDirs(h.t / "outside/sub");
+    WriteFile(h.t / "outside/sub/keep.txt", "the user's");
+    if (c.kind == Folder) {
+      MakeDirs(staging + "/vorna5.plugin/Contents");
+      WriteFile(staging + "/vorna5.plugin/Contents/half", "half a copy");
+    }
+    if (c.kind == File) WriteFile(staging, "a stray file");
+    if (c.kind == Link) h.t.Link("cfg/plugins/Korvimo/.Vorna5.vorna-staging", h.t / "outside");
+    const RunResult r = RunBatch(h, c.choice);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.errors, std::vector<std::string>{});
+    EXPECT_FALSE(Lexists(staging));
+    EXPECT_EQ(ReadFile(h.t / "outside/sub/keep.txt"), "the user's");  // a link is never followed
+    EXPECT_EQ(Tree(h.plugin), c.choice == choice_Install ? h.Installed("new") : Snapshot{});
+    for (const std::string& line : r.report) EXPECT_EQ(line.find(".vorna-staging"), std::string::npos) << line;
+  }
+}
+
+TEST(StagingNames, AStagingEntryThatCannotGoIsAnErrorNamingIt) {
+  Host h;
+  ASSERT_TRUE(RunBatch(h, choice_Install, "old").ok);
+  const std::string staging = h.korvimo + "/.Vorna5.vorna-staging";
+  MakeDirs(staging + "/locked");
+  WriteFile(staging + "/locked/file", "root's");
+  chmod((staging + "/locked").c_str(), 0555);
+  std::filesystem::remove_all(h.home + "/Library");  // the lock file of the run above was root's
+  for (const std::string& f : {h.t.path, h.cfg, h.cfg + "/plugins", h.korvimo, h.home})
+    chmod(f.c_str(), 0777);
+  chmod(h.ext.c_str(), 0666);
+  chmod(h.menu.c_str(), 0666);
+  const std::string ext = ReadFile(h.ext), menu = ReadFile(h.menu);
+  const std::map<std::string, std::string> before = Tree(h.plugin);
+  if (geteuid() != 0) GTEST_SKIP() << "a folder its owner cannot write needs another user here";
+  const int failed = AsUnprivileged([&] {
+    const RunResult r = RunBatch(h, choice_Install);
+    int mask = r.ok ? 1 : 0;
+    if (r.errors != std::vector<std::string>{"Cannot delete: " + staging + "/locked/file"}) mask |= 2;
+    if (mask != 0)
+      for (const std::string& e : r.errors) std::fprintf(stderr, "error: %s\n", e.c_str());
+    return mask;
+  });
+  chmod((staging + "/locked").c_str(), 0755);
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(ReadFile(h.ext), ext);
+  EXPECT_EQ(ReadFile(h.menu), menu);
+  EXPECT_EQ(Tree(h.plugin), before);
+}
+
+// ---- a destination that cannot be exchanged ----
+
+TEST(AtomicSwap, AMountPointIsAnErrorAndTheOldPluginStays) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  for (const s32 choice : {choice_Install, choice_Remove}) {
+    SCOPED_TRACE(choice);
+    Host h;
+    MakeDirs(h.plugin);
+    ASSERT_EQ(mount("tmpfs", h.plugin.c_str(), "tmpfs", 0, "size=4m"), 0);
+    ASSERT_TRUE(RunBatch(h, choice_Install, "old").ok == false);  // the first installation cannot replace it either
+    WriteFile(h.plugin + "/vorna5.bin", "old binary");
+    const std::map<std::string, std::string> before = Tree(h.plugin);
+    const std::string ext = ReadFile(h.ext), menu = ReadFile(h.menu);
+    const RunResult r = RunBatch(h, choice);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errors, std::vector<std::string>{(choice == choice_Install ? "Cannot replace: " : "Cannot delete: ") +
+                                                 h.plugin});
+    EXPECT_EQ(Tree(h.plugin), before);
+    EXPECT_EQ(ReadFile(h.ext), ext);
+    EXPECT_EQ(ReadFile(h.menu), menu);
+    EXPECT_EQ(r.report, std::vector<std::string>{});
+    umount2(h.plugin.c_str(), MNT_DETACH);
+  }
+}
+
+// ---- real runs ----
+
+TEST(RealRuns, TwoRunsAtOnceLeaveACompletePlugin) {
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE("second run after " + std::to_string(i * 18) + " ms");
+    Host h(300, 32 * 1024);
+    ASSERT_EQ(RunProcess(h, "install", nullptr, "old"), 0);
+    const Process a = Start(h, "install");
+    std::this_thread::sleep_for(std::chrono::milliseconds(i * 18));
+    const Process b = Start(h, "install");
+    std::vector<std::string> la, lb;
+    EXPECT_EQ(Finish(a, &la), 0);
+    EXPECT_EQ(Finish(b, &lb), 0);
+    EXPECT_EQ(Tree(h.plugin), h.Installed("new"));
+    EXPECT_EQ(Hidden(h.korvimo), std::vector<std::string>{});
+    EXPECT_EQ(sysio_test::List(h.cfg), (std::vector<std::string>{"Extensions 2018.0", "Modeler 2018.0", "plugins"}));
+    for (const std::vector<std::string>* lines : {&la, &lb})
+      for (const std::string& line : *lines) {
+        EXPECT_TRUE(line.rfind("error ", 0) != 0 && line.rfind("warning ", 0) != 0) << line;
+        if (line.rfind("report Creating: ", 0) == 0) {
+          EXPECT_TRUE(Lexists(line.substr(17))) << line;
+        }
+      }
+    EXPECT_EQ(Count(ReadFile(h.ext), "vorna5.plugin"), 1u);
+    EXPECT_EQ(Count(ReadFile(h.menu), "Varo5 Modeling"), 1u);
+  }
+}
+
+TEST(RealRuns, AKilledRunLeavesAWholeCopyAndTheNextRunFinishes) {
+  // How long an uninterrupted reinstall takes here.
+  std::chrono::steady_clock::duration took{};
+  {
+    Host h(300, 32 * 1024);
+    ASSERT_EQ(RunProcess(h, "install", nullptr, "old"), 0);
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunProcess(h, "install"), 0);
+    took = std::chrono::steady_clock::now() - begin;
+  }
+  const long span = std::max<long>(1, std::chrono::duration_cast<std::chrono::microseconds>(took).count() * 13 / 10);
+  std::mt19937 random(20);
+  for (int i = 0; i < 24; ++i) {
+    const bool install = i % 2 == 0;
+    const std::string next = i % 3 == 2 ? "remove" : install ? "install" : "remove";
+    const long delay = std::uniform_int_distribution<long>(0, span)(random);
+    SCOPED_TRACE(std::string(install ? "install" : "remove") + " killed after " + std::to_string(delay) + " us, then " +
+                 next);
+    Host h(300, 32 * 1024);
+    ASSERT_EQ(RunProcess(h, "install", nullptr, "old"), 0);
+    const std::map<std::string, std::string> old = h.Installed("old"), fresh = h.Installed("new");
+    const Process p = Start(h, install ? "install" : "remove");
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    kill(p.pid, SIGKILL);
+    Finish(p);
+    const std::map<std::string, std::string> after = Tree(h.plugin);
+    EXPECT_TRUE(after == old || (install ? after == fresh : after.empty() && !Lexists(h.plugin)))
+        << after.size() << " entries";
+    std::vector<std::string> lines;
+    EXPECT_EQ(RunProcess(h, next, &lines), 0);
+    for (const std::string& line : lines) EXPECT_EQ(line.rfind("error ", 0), std::string::npos) << line;
+    EXPECT_EQ(Tree(h.plugin), next == "install" ? fresh : Snapshot{});
+    EXPECT_EQ(Hidden(h.cfg), std::vector<std::string>{});
+    EXPECT_EQ(Count(ReadFile(h.ext), "vorna5.plugin"), next == "install" ? 1u : 0u);
+  }
+}
