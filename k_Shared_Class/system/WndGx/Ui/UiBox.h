@@ -32,6 +32,7 @@
 #include "k_Shared_Class/system/WndGx/Draw/GxVertex.h"
 #include "k_Shared_Class/system/WndGx/Draw/MeshGx.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiBoxSize.h"
+#include "k_Shared_Class/system/WndGx/Ui/UiLayout.h"
 #include "k_Shared_Class/system/WndGx/Ui/ec_UiBoxVisibility.h"
 #include "k_Shared_Class/system/WndGx/WndEvent.h"
 
@@ -192,9 +193,3 @@ private:
 
   void FindBoxTags();
 };
-
-// The layout solver: sets the "Layout" values of the children from..to of `box` so that they
-// fill `total`. Fixed, step and list children keep (or are spread) their sizes; ratio children
-// share what remains by weight, a share outside a child's bounds pinning it to the bound.
-template <class B, class T>
-void RefreshParamCellInterval(B& box, int from, int to, const T& total);
