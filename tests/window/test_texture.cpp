@@ -184,7 +184,7 @@ TEST_F(TextureTest, WithoutATextureTheBoundOneStays) {
 TEST_F(TextureTest, CoverageDrawsAsWhiteWordsWithItsAlphas) {
   struct Size {
     unsigned w, h;
-  } sizes[] = {{1, 1}, {4, 4}, {13, 9}, {37, 6}, {2051, 517}};
+  } sizes[] = {{1, 1}, {4, 4}, {13, 9}, {16, 7}, {37, 6}, {2048, 518}, {2051, 517}};
   unsigned x = 2463534242u;
   for (unsigned bits : {1u, 2u, 4u, 8u})
     for (const Size& size : sizes) {
