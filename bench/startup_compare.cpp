@@ -6,6 +6,10 @@
 // frame is known. Prints every round and the ratios' minimum, median and maximum with their
 // goals; the exit code is 1 when a median misses its goal.
 //
+// Two passes: warm, the start of a user's ordinary session, with Mesa's shader cache on in a
+// folder of the scratch folder, warmed by one unmeasured start of each program, which the
+// goals apply to; then cold, with the shader cache off, for information.
+//
 //   vorna_bench_startup_compare <installer> <bare window> [rounds]
 //
 // Needs an X display (bench/startup_fonts.sh starts a private Xvfb). Frames are read from
@@ -78,7 +82,9 @@ struct Start {
 
 // Starts `program` and waits for its frame: the first one (bare window) or the settled welcome
 // panel (installer).
-Start Run(const std::string& program, const std::string& scratch, const std::string& name, bool panel) {
+// `cache` names Mesa's shader cache folder, or is empty for none.
+Start Run(const std::string& program, const std::string& scratch, const std::string& name, bool panel,
+          const std::string& cache) {
   Start result;
   const std::string home = scratch + "/" + name + "_home";
   const std::string apps = home + "/Applications/";
@@ -89,10 +95,14 @@ Start Run(const std::string& program, const std::string& scratch, const std::str
 
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "HOME=", 5) != 0 && std::strncmp(*e, "VORNA_", 6) != 0) env.emplace_back(*e);
+    if (std::strncmp(*e, "HOME=", 5) != 0 && std::strncmp(*e, "VORNA_", 6) != 0 && std::strncmp(*e, "MESA_", 5) != 0)
+      env.emplace_back(*e);
   env.push_back("HOME=" + home);
   env.push_back("VORNA_APPLICATIONS_DIR=" + apps);
   env.push_back("VORNA_FRAME_PROBE=" + probe);
+  env.push_back("MESA_SHADER_CACHE_DISABLE=" + std::string(cache.empty() ? "true" : "false"));
+  env.push_back("MESA_GLSL_CACHE_DISABLE=" + std::string(cache.empty() ? "true" : "false"));
+  env.push_back("MESA_SHADER_CACHE_DIR=" + (cache.empty() ? scratch + "/mesa-off" : cache));
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -176,6 +186,60 @@ Spread Of(std::vector<double> v) {
   return {v.front(), median, v.back()};
 }
 
+struct Pass {
+  Spread time, rss, ours, theirs, oursRss, theirsRss;
+  bool ok = false;
+};
+
+// `rounds` interleaved rounds; with a shader cache folder, one unmeasured start of each first.
+Pass Rounds(const std::string& program, const std::string& bare, const std::string& scratch, int rounds,
+            const std::string& cache) {
+  Pass pass;
+  if (!cache.empty()) {
+    std::filesystem::create_directories(cache);
+    if (!Run(program, scratch, "installer", true, cache).ok || !Run(bare, scratch, "bare", false, cache).ok)
+      return pass;
+  }
+  std::vector<double> timeRatio, rssRatio, ours, theirs, oursRss, theirsRss;
+  std::printf("round  installer: first panel frame, resident | bare window: first frame, resident | ratios\n");
+  for (int r = 0; r < rounds; ++r) {
+    Start a, b;
+    if (r % 2 == 0) {
+      a = Run(program, scratch, "installer", true, cache);
+      b = Run(bare, scratch, "bare", false, cache);
+    } else {
+      b = Run(bare, scratch, "bare", false, cache);
+      a = Run(program, scratch, "installer", true, cache);
+    }
+    if (!a.ok || !b.ok) return pass;
+    ours.push_back(a.ms);
+    theirs.push_back(b.ms);
+    oursRss.push_back(a.rssMiB);
+    theirsRss.push_back(b.rssMiB);
+    timeRatio.push_back(a.ms / b.ms);
+    rssRatio.push_back(a.rssMiB / b.rssMiB);
+    std::printf("%5d  %7.1f ms %7.1f MiB (read-back %.1f ms) | %7.1f ms %7.1f MiB (read-back %.1f ms) | %.2f %.2f\n",
+                r + 1, a.ms, a.rssMiB, a.readMs, b.ms, b.rssMiB, b.readMs, timeRatio.back(), rssRatio.back());
+    std::fflush(stdout);
+  }
+  pass.time = Of(timeRatio);
+  pass.rss = Of(rssRatio);
+  pass.ours = Of(ours);
+  pass.theirs = Of(theirs);
+  pass.oursRss = Of(oursRss);
+  pass.theirsRss = Of(theirsRss);
+  pass.ok = true;
+  return pass;
+}
+
+void Summary(const char* what, const Pass& p) {
+  std::printf("%s: installer first panel frame %.1f / %.1f / %.1f ms, bare window first frame %.1f / %.1f / %.1f ms "
+              "(min / median / max)\n",
+              what, p.ours.min, p.ours.median, p.ours.max, p.theirs.min, p.theirs.median, p.theirs.max);
+  std::printf("%s: installer resident memory %.1f / %.1f / %.1f MiB, bare window %.1f / %.1f / %.1f MiB\n", what,
+              p.oursRss.min, p.oursRss.median, p.oursRss.max, p.theirsRss.min, p.theirsRss.median, p.theirsRss.max);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,45 +253,24 @@ int main(int argc, char** argv) {
   if (!mkdtemp(tmpl)) return 2;
   const std::string scratch = tmpl;
 
-  std::vector<double> timeRatio, rssRatio, ours, theirs, oursRss, theirsRss;
-  std::printf("round  installer: first panel frame, resident | bare window: first frame, resident | ratios\n");
-  bool failed = false;
-  for (int r = 0; r < rounds && !failed; ++r) {
-    Start a, b;
-    if (r % 2 == 0) {
-      a = Run(program, scratch, "installer", true);
-      b = Run(bare, scratch, "bare", false);
-    } else {
-      b = Run(bare, scratch, "bare", false);
-      a = Run(program, scratch, "installer", true);
-    }
-    if (!a.ok || !b.ok) {
-      failed = true;
-      break;
-    }
-    ours.push_back(a.ms);
-    theirs.push_back(b.ms);
-    oursRss.push_back(a.rssMiB);
-    theirsRss.push_back(b.rssMiB);
-    timeRatio.push_back(a.ms / b.ms);
-    rssRatio.push_back(a.rssMiB / b.rssMiB);
-    std::printf("%5d  %7.1f ms %7.1f MiB (read-back %.1f ms) | %7.1f ms %7.1f MiB (read-back %.1f ms) | %.2f %.2f\n",
-                r + 1, a.ms, a.rssMiB, a.readMs, b.ms, b.rssMiB, b.readMs, timeRatio.back(), rssRatio.back());
-    std::fflush(stdout);
+  std::printf("warm: Mesa's shader cache on, warmed by one start of each\n");
+  const Pass warm = Rounds(program, bare, scratch, rounds, scratch + "/mesa");
+  Pass cold;
+  if (warm.ok) {
+    std::printf("cold: Mesa's shader cache off\n");
+    cold = Rounds(program, bare, scratch, rounds, "");
   }
   if (!std::getenv("VORNA_STARTUP_KEEP")) std::filesystem::remove_all(scratch);
-  if (failed) return 2;
+  if (!warm.ok || !cold.ok) return 2;
 
-  const Spread t = Of(timeRatio), m = Of(rssRatio), to = Of(ours), tb = Of(theirs), mo = Of(oursRss),
-               mb = Of(theirsRss);
-  std::printf("installer first panel frame: %.1f / %.1f / %.1f ms (min / median / max)\n", to.min, to.median, to.max);
-  std::printf("bare window first frame:     %.1f / %.1f / %.1f ms\n", tb.min, tb.median, tb.max);
-  std::printf("installer resident memory:   %.1f / %.1f / %.1f MiB\n", mo.min, mo.median, mo.max);
-  std::printf("bare window resident memory: %.1f / %.1f / %.1f MiB\n", mb.min, mb.median, mb.max);
-  const bool timeMet = t.median <= 1.5, rssMet = m.median <= 1.6;
-  std::printf("first frame ratio   %.2f / %.2f / %.2f (min / median / max)  goal <= 1.5  %s\n", t.min, t.median,
-              t.max, timeMet ? "met" : "MISSED");
-  std::printf("resident memory ratio %.2f / %.2f / %.2f (min / median / max)  goal <= 1.6  %s\n", m.min, m.median,
-              m.max, rssMet ? "met" : "MISSED");
+  Summary("warm", warm);
+  Summary("cold", cold);
+  const bool timeMet = warm.time.median <= 1.5, rssMet = warm.rss.median <= 1.6;
+  std::printf("first frame ratio     %.2f / %.2f / %.2f (min / median / max)  goal <= 1.5  %s\n", warm.time.min,
+              warm.time.median, warm.time.max, timeMet ? "met" : "MISSED");
+  std::printf("resident memory ratio %.2f / %.2f / %.2f (min / median / max)  goal <= 1.6  %s\n", warm.rss.min,
+              warm.rss.median, warm.rss.max, rssMet ? "met" : "MISSED");
+  std::printf("cold, for information: first frame ratio %.2f / %.2f / %.2f, resident memory ratio %.2f / %.2f / %.2f\n",
+              cold.time.min, cold.time.median, cold.time.max, cold.rss.min, cold.rss.median, cold.rss.max);
   return timeMet && rssMet ? 0 : 1;
 }

@@ -3,8 +3,9 @@
 # 1. the start-up of the installed program (the application bundle in build-rel/dist, so the
 #    welcome panel shows its agreement and banner) from the exec to the first frame that shows
 #    the welcome panel, and its resident memory then, beside a bare GLFW window started the
-#    same way, in VORNA_STARTUP_ROUNDS (default 8, at least 5) interleaved rounds; the ratios'
-#    minimum, median and maximum with their goals (bench/startup_compare.cpp);
+#    same way, in VORNA_STARTUP_ROUNDS (default 8, at least 5) interleaved rounds, warm (Mesa's
+#    shader cache on in the comparison's scratch folder, warmed first) and then cold (cache
+#    off); the ratios' minimum, median and maximum with their goals (bench/startup_compare.cpp);
 # 2. the built-in fonts' share of an in-process start-up (bench/bench_window_startup.cpp), in
 #    a process of its own with HOME and the working folder in a scratch folder; extra
 #    arguments go to that benchmark program.

@@ -145,6 +145,24 @@ TEST(FontReadTest, UndefinedCodesDrawAsTheFallbackGlyph) {
   }
 }
 
+// Undefined codes follow the fallback of the font's latest accepted read.
+TEST(FontReadTest, UndefinedCodesFollowTheLatestAcceptedRead) {
+  std::unique_ptr<FontGx> font = Read(Blob56(6, 4, 2, 9, 0, "", {{'?', 0, 0, 0, 1, 1}}));
+  EXPECT_EQ(font->Glyph(L'x').height, 2);
+  const std::string second = Blob56(6, 4, 2, 9, 0, "", {{'B', 1, 0, 3, 0, 2}});
+  ASSERT_TRUE(font->ReadFromMemory(second.data(), static_cast<unsigned>(second.size())));
+  const std::string refused = Blob56(6, 4, 2, 9, 0, "", {{'?', 2, 0, 1, 0, 0}});
+  EXPECT_FALSE(font->ReadFromMemory(refused.data(), static_cast<unsigned>(refused.size())));
+  for (wchar_t u : {L'x', L'?', static_cast<wchar_t>(0)}) {
+    const FontGx::s_Character& g = font->Glyph(u);
+    EXPECT_FALSE(g.present);
+    EXPECT_EQ(g.width, 3);
+    EXPECT_EQ(g.height, 1);
+    EXPECT_EQ(g.yOffset, 2);
+  }
+  EXPECT_TRUE(font->Glyph(L'B').present);
+}
+
 // A blob changed at one place must be refused and leave the font as it was.
 TEST(FontReadTest, RefusesEveryFaultAndKeepsTheEarlierFont) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "k_Shared_Class/system/WndGx/Draw/Coverage.h"
 #include "k_Shared_Class/system/WndGx/Draw/DrawGx.h"
 #include "k_Shared_Class/system/WndGx/Draw/MaterialGx.h"
 #include "k_Shared_Class/system/WndGx/Draw/MeshGx.h"
@@ -176,6 +177,45 @@ TEST_F(TextureTest, WithoutATextureTheBoundOneStays) {
   scene.drawer->AddToList(mesh.object, 1);
   scene.Draw();
   EXPECT_EQ(scene.Pixel(1, 1), kBlue);
+}
+
+// Coverage of every depth, at sizes that are and are not whole 4 x 4 blocks and with several
+// upload bands, draws exactly as the white words with those alphas.
+TEST_F(TextureTest, CoverageDrawsAsWhiteWordsWithItsAlphas) {
+  struct Size {
+    unsigned w, h;
+  } sizes[] = {{1, 1}, {4, 4}, {13, 9}, {16, 7}, {37, 6}, {2048, 518}, {2051, 517}};
+  unsigned x = 2463534242u;
+  for (unsigned bits : {1u, 2u, 4u, 8u})
+    for (const Size& size : sizes) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, " << size.w << " x " << size.h);
+      const u64 count = static_cast<u64>(size.w) * size.h;
+      std::vector<unsigned char> packed(coverage::Bytes(count, bits));
+      for (unsigned char& b : packed) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<unsigned char>(x);
+      }
+      std::vector<unsigned> words(count);
+      for (u64 i = 0; i < count; ++i) words[i] = (coverage::Alpha(packed.data(), bits, i) << 24) | 0x00FFFFFFu;
+      SObject<TextureGx> cover(TextureGx::MakeNew()), reference(TextureGx::MakeNew());
+      ASSERT_TRUE(cover->CreateCoverage(size.w, size.h, packed.data(), bits));
+      ASSERT_TRUE(reference->Create32bitARGB(size.w, size.h, words.data()));
+      EXPECT_EQ(cover->Width(), static_cast<int>(size.w));
+      EXPECT_EQ(cover->Height(), static_cast<int>(size.h));
+      OffscreenScene scene(static_cast<int>(size.w), static_cast<int>(size.h));
+      const std::vector<unsigned> drawn = Show(cover.object, scene), expected = Show(reference.object, scene);
+      size_t differing = 0, unlike = 0;
+      for (size_t i = 0; i < drawn.size(); ++i) {
+        differing += drawn[i] != expected[i];
+        unlike += expected[i] != expected[0];
+      }
+      EXPECT_EQ(differing, 0u);
+      if (count > 16) {
+        EXPECT_GT(unlike, 0u);
+      }
+    }
 }
 
 }  // namespace

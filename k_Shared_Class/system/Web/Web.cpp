@@ -1,6 +1,7 @@
 #include "k_Shared_Class/system/Web/Web.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
 #include "k_Shared_Class/system/Spawn.h"
 #include "k_Shared_Class/system/Thread/Mutex.h"
@@ -22,6 +24,65 @@ namespace {
 Mutex curl_mutex;
 // Shared by every transfer; made by the first one and kept.
 CURLM* curl_multi = nullptr;
+
+// libcurl is loaded by the first transfer (a start that never reads the web does not pay for
+// it and its TLS libraries) and kept: the entry points used here.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+struct CurlApi {
+  decltype(&curl_global_init) global_init;
+  decltype(&curl_multi_init) multi_init;
+  decltype(&curl_multi_info_read) multi_info_read;
+  decltype(&curl_multi_perform) multi_perform;
+  decltype(&curl_multi_add_handle) multi_add_handle;
+  decltype(&curl_multi_remove_handle) multi_remove_handle;
+  decltype(&curl_multi_timeout) multi_timeout;
+  decltype(&curl_multi_poll) multi_poll;
+  decltype(&curl_easy_init) easy_init;
+  decltype(&curl_easy_setopt) easy_setopt;
+  decltype(&curl_easy_getinfo) easy_getinfo;
+  decltype(&curl_easy_cleanup) easy_cleanup;
+};
+CurlApi curl{};
+bool curl_tried = false;
+
+template <class F>
+bool Resolve(void* library, const char* name, F& out) {
+  out = reinterpret_cast<F>(dlsym(library, name));
+  return out != nullptr;
+}
+
+// Loads libcurl once; on failure the reason is logged and every later transfer refused.
+bool LoadCurl() {
+  if (curl_tried) return curl.easy_cleanup != nullptr;
+  curl_tried = true;
+  void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* why = dlerror();
+    LogPrintf<true>(LogPath(), L"Web: cannot read web addresses, %s is not loaded (%s)", kCurlLibrary,
+                    why ? why : "");
+    return false;
+  }
+  CurlApi api{};
+  const bool all = Resolve(library, "curl_global_init", api.global_init) &&
+                   Resolve(library, "curl_multi_init", api.multi_init) &&
+                   Resolve(library, "curl_multi_info_read", api.multi_info_read) &&
+                   Resolve(library, "curl_multi_perform", api.multi_perform) &&
+                   Resolve(library, "curl_multi_add_handle", api.multi_add_handle) &&
+                   Resolve(library, "curl_multi_remove_handle", api.multi_remove_handle) &&
+                   Resolve(library, "curl_multi_timeout", api.multi_timeout) &&
+                   Resolve(library, "curl_multi_poll", api.multi_poll) &&
+                   Resolve(library, "curl_easy_init", api.easy_init) &&
+                   Resolve(library, "curl_easy_setopt", api.easy_setopt) &&
+                   Resolve(library, "curl_easy_getinfo", api.easy_getinfo) &&
+                   Resolve(library, "curl_easy_cleanup", api.easy_cleanup);
+  if (!all) {
+    LogPrintf<true>(LogPath(), L"Web: cannot read web addresses, %s lacks an entry point", kCurlLibrary);
+    dlclose(library);
+    return false;
+  }
+  curl = api;  // the library stays loaded
+  return true;
+}
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
   for (; *prefix; ++text, ++prefix) {
@@ -66,14 +127,14 @@ bool IsSuccessStatus(long code) { return code >= 200 && code <= 299; }
 // Marks every transfer of the shared handle that has ended.
 void CollectEnded() {
   int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(curl_multi, &left)) {
+  while (CURLMsg* msg = curl.multi_info_read(curl_multi, &left)) {
     if (msg->msg != CURLMSG_DONE) continue;
     char* priv = nullptr;
-    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
+    curl.easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
     fcurl_data* state = reinterpret_cast<fcurl_data*>(priv);
     if (!state) continue;
     long code = 0;
-    curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &code);
+    curl.easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &code);
     state->done = true;
     if (msg->data.result != CURLE_OK || !IsSuccessStatus(code)) state->failed = true;
   }
@@ -81,7 +142,7 @@ void CollectEnded() {
 
 // One step of every transfer; a failure of the shared handle ends this transfer as failed.
 void Perform(fcurl_data* state) {
-  if (curl_multi_perform(curl_multi, &state->still_running) != CURLM_OK) {
+  if (curl.multi_perform(curl_multi, &state->still_running) != CURLM_OK) {
     state->done = true;
     state->failed = true;
   }
@@ -90,8 +151,8 @@ void Perform(fcurl_data* state) {
 
 bool EnsureMulti() {
   if (curl_multi) return true;
-  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return false;
-  curl_multi = curl_multi_init();
+  if (!LoadCurl() || curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return false;
+  curl_multi = curl.multi_init();
   return curl_multi != nullptr;
 }
 
@@ -103,19 +164,19 @@ void FreeState(fcurl_data* state) {
 // A configured easy handle for the state, or none when an option cannot be set (so that no
 // transfer runs without its protocol limit and time-out).
 CURL* MakeEasy(const char* address, fcurl_data* state) {
-  CURL* easy = curl_easy_init();
+  CURL* easy = curl.easy_init();
   if (!easy) return nullptr;
-  const bool ok = curl_easy_setopt(easy, CURLOPT_URL, address) == CURLE_OK &&
-                  curl_easy_setopt(easy, CURLOPT_WRITEDATA, state) == CURLE_OK &&
-                  curl_easy_setopt(easy, CURLOPT_VERBOSE, 0L) == CURLE_OK &&
-                  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &write_callback) == CURLE_OK &&
-                  curl_easy_setopt(easy, CURLOPT_PRIVATE, state) == CURLE_OK &&
-                  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-                  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+  const bool ok = curl.easy_setopt(easy, CURLOPT_URL, address) == CURLE_OK &&
+                  curl.easy_setopt(easy, CURLOPT_WRITEDATA, state) == CURLE_OK &&
+                  curl.easy_setopt(easy, CURLOPT_VERBOSE, 0L) == CURLE_OK &&
+                  curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &write_callback) == CURLE_OK &&
+                  curl.easy_setopt(easy, CURLOPT_PRIVATE, state) == CURLE_OK &&
+                  curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+                  curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
                   (url_transfer_timeout_ms <= 0 ||
-                   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, url_transfer_timeout_ms) == CURLE_OK);
+                   curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, url_transfer_timeout_ms) == CURLE_OK);
   if (!ok) {
-    curl_easy_cleanup(easy);
+    curl.easy_cleanup(easy);
     return nullptr;
   }
   return easy;
@@ -127,7 +188,7 @@ size_t write_callback(char* data, size_t size, size_t count, void* userp) {
   fcurl_data* state = static_cast<fcurl_data*>(userp);
   if (!state || size == 0 || count == 0) return 0;
   long code = 0;
-  curl_easy_getinfo(state->handle.curl, CURLINFO_RESPONSE_CODE, &code);
+  curl.easy_getinfo(state->handle.curl, CURLINFO_RESPONSE_CODE, &code);
   if (!IsSuccessStatus(code)) {
     state->failed = true;
     return 0;  // the body of an error answer is not content; this ends the transfer
@@ -170,15 +231,15 @@ fcurl_data* url_fopen(const char* address, const char* /*mode*/) {
   }
   state->kind = 2;
   state->handle.curl = easy;
-  if (curl_multi_add_handle(curl_multi, easy) != CURLM_OK) {
-    curl_easy_cleanup(easy);
+  if (curl.multi_add_handle(curl_multi, easy) != CURLM_OK) {
+    curl.easy_cleanup(easy);
     FreeState(state);
     return nullptr;
   }
   Perform(state);
   if (state->buffer_pos == 0 && state->done) {
-    curl_multi_remove_handle(curl_multi, easy);
-    curl_easy_cleanup(easy);
+    curl.multi_remove_handle(curl_multi, easy);
+    curl.easy_cleanup(easy);
     FreeState(state);
     return nullptr;
   }
@@ -196,14 +257,14 @@ size_t url_fread(void* buffer, size_t size, size_t count, fcurl_data* state) {
   const u64 wanted = count > UINT64_MAX / size ? UINT64_MAX : static_cast<u64>(size) * count;
   while (!state->done && state->buffer_pos < wanted) {
     long timeout = -1;
-    bool waited = curl_multi_timeout(curl_multi, &timeout) == CURLM_OK;
+    bool waited = curl.multi_timeout(curl_multi, &timeout) == CURLM_OK;
     if (waited) {
       if (timeout < 0)
         timeout = 60000;
       else if (timeout >= 2000)
         timeout = 1000;
       // Waits on libcurl's sockets; without any, for the time-out.
-      waited = curl_multi_poll(curl_multi, nullptr, 0, static_cast<int>(timeout), nullptr) == CURLM_OK;
+      waited = curl.multi_poll(curl_multi, nullptr, 0, static_cast<int>(timeout), nullptr) == CURLM_OK;
     }
     if (!waited) {
       state->done = true;  // cannot wait any more: what is held is all this read gets
@@ -243,8 +304,8 @@ int url_fclose(fcurl_data* state) {
   }
   int result = 0;
   if (state->kind == 2) {
-    curl_multi_remove_handle(curl_multi, state->handle.curl);
-    curl_easy_cleanup(state->handle.curl);
+    curl.multi_remove_handle(curl_multi, state->handle.curl);
+    curl.easy_cleanup(state->handle.curl);
   } else if (state->kind == 1) {
     result = std::fclose(state->handle.file);
   } else {

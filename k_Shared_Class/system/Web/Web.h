@@ -11,7 +11,9 @@
 //
 // Every url_ operation holds one process-wide recursive lock, so reads from several threads
 // are serialised operation by operation; all transfers share one libcurl multi handle, made by
-// the first transfer and kept until the process ends. Transfers accept only http and https.
+// the first transfer and kept until the process ends. libcurl ("libcurl.so.4") is loaded by
+// the first transfer too; when it cannot be loaded, that is logged once and no transfer
+// starts (local files are still read). Transfers accept only http and https.
 #pragma once
 
 #include <cstddef>

@@ -31,7 +31,64 @@ void ExpandBits(const u8* packed, u64 first, u64 count, u8* out) {
   for (; i < end; ++i) *out++ = static_cast<u8>(Alpha(packed, Bits, i));
 }
 
+// BC4 blocks with the end points 85 <= 170 decode their indices to 85, 170, four values
+// between them, 0 and 255: every 1- and 2-bit alpha is one of them.
+constexpr u8 kBc4Low = 85, kBc4High = 170;
+
+// The 3-bit indices of the four texels whose Bits-bit values make up each possible group.
+template <unsigned Bits>
+struct Bc4Rows {
+  u16 indices[1u << (4 * Bits)];
+
+  Bc4Rows() {
+    // The index of each value: 0 -> 0, 85 -> low, 170 -> high, 255 -> 255.
+    constexpr u8 kOne[2] = {6, 7}, kTwo[4] = {6, 0, 1, 7};
+    constexpr unsigned mask = (1u << Bits) - 1;
+    for (unsigned g = 0; g < (1u << (4 * Bits)); ++g) {
+      unsigned row = 0;
+      for (unsigned k = 0; k < 4; ++k) {
+        const unsigned v = (g >> (Bits * k)) & mask;
+        row |= static_cast<unsigned>(Bits == 1 ? kOne[v] : kTwo[v]) << (3 * k);
+      }
+      indices[g] = static_cast<u16>(row);
+    }
+  }
+};
+
+template <unsigned Bits>
+void Bc4Bits(const u8* packed, u64 w, u64 h, u64 y0, u64 rows, u8* out) {
+  static const Bc4Rows<Bits> table;
+  const u64 total = Bytes(w * h, Bits);
+  // The values of texels pos .. pos + n - 1 (n <= 4) of the picture, the rest 0.
+  auto group = [&](u64 pos, u64 n) {
+    const u64 bit = pos * Bits, byte = bit >> 3;
+    unsigned v = packed[byte];
+    if (byte + 1 < total) v |= static_cast<unsigned>(packed[byte + 1]) << 8;
+    return (v >> (bit & 7)) & ((1u << (n * Bits)) - 1);
+  };
+  const u64 end = y0 + rows < h ? y0 + rows : h;
+  for (u64 by = y0; by < end; by += 4)
+    for (u64 bx = 0; bx < w; bx += 4, out += kBc4BlockBytes) {
+      const u64 n = w - bx < 4 ? w - bx : 4;
+      u64 indices = 0;
+      for (u64 r = 0; r < 4; ++r) {
+        const unsigned g = by + r < h ? group((by + r) * w + bx, n) : 0;
+        indices |= static_cast<u64>(table.indices[g]) << (12 * r);
+      }
+      out[0] = kBc4Low;
+      out[1] = kBc4High;
+      for (unsigned k = 0; k < 6; ++k) out[2 + k] = static_cast<u8>(indices >> (8 * k));
+    }
+}
+
 }  // namespace
+
+void Bc4(const u8* packed, unsigned bits, u64 w, u64 h, u64 y0, u64 rows, u8* out) {
+  if (bits == 1)
+    Bc4Bits<1>(packed, w, h, y0, rows, out);
+  else
+    Bc4Bits<2>(packed, w, h, y0, rows, out);
+}
 
 void Expand(const u8* packed, unsigned bits, u64 first, u64 count, u8* out) {
   switch (bits) {

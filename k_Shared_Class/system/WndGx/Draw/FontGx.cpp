@@ -216,11 +216,9 @@ bool FontGx::ReadFromMemory(const void* data, unsigned size) {
     std::free(table);
     return false;
   }
-  for (s32 c = 0; c < kGlyphCount; ++c) {
-    if (table[c].present) continue;
-    table[c] = table[fallback];
-    table[c].present = false;
-  }
+  // Undefined codes stay zero in the table (its pages untouched); Glyph gives them this.
+  s_Character newMissing = table[fallback];
+  newMissing.present = false;
 
   // The atlas: the block's pixels from the first one on, the rest transparent. A block of
   // ARGB words keeps its words; every other pixel is white with an alpha, kept packed as the
@@ -259,6 +257,7 @@ bool FontGx::ReadFromMemory(const void* data, unsigned size) {
   pixels = words ? reinterpret_cast<u32*>(atlas) : nullptr;
   storedPixels = static_cast<s64>(stored);
   glyphs = table;
+  missing = newMissing;
   texW = static_cast<s32>(w);
   texH = static_cast<s32>(h);
   lineHeight = newLineHeight;
@@ -290,7 +289,9 @@ u32 FontGx::AtlasWord(s64 i) const {
 
 const FontGx::s_Character& FontGx::Glyph(wchar_t c) const {
   static const s_Character none{};
-  return glyphs ? glyphs[static_cast<u32>(c) & 0xFFFF] : none;
+  if (!glyphs) return none;
+  const s_Character& glyph = glyphs[static_cast<u32>(c) & 0xFFFF];
+  return glyph.present ? glyph : missing;
 }
 
 void FontGx::GetTextExtent(const wchar_t* text, int* width, int* height, int maxChars) const {

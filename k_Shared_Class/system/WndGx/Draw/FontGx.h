@@ -29,8 +29,8 @@
 class FontGx : public Cell {
 public:
   // One glyph: texture coordinates of its first and last texel (at the texel centres), its
-  // size in pixels and its offset from the line's top. A code the font does not define
-  // carries a copy of the fallback glyph with `present` false.
+  // size in pixels and its offset from the line's top. For a code the font does not define
+  // Glyph gives a copy of the fallback glyph with `present` false.
   struct s_Character {
     float uFirst, vFirst, uLast, vLast;
     s32 width, height;
@@ -52,7 +52,9 @@ public:
   s32 charSpacing = 1;  // pixels between consecutive glyphs of a line
   s32 lineStep = 1;     // vertical advance per line break
   s32 reserved = 0;     // read from version 6 blobs, not used
-  s_Character* glyphs = nullptr;  // kGlyphCount entries
+  // kGlyphCount entries; those of undefined codes are all zero (Glyph gives `missing`).
+  s_Character* glyphs = nullptr;
+  s_Character missing{};  // the fallback glyph with `present` false
   // Where the mesh drawing appends; users empty it before drawing and upload it after.
   DynamicArray<s_GxVert_PosColUV> vertices;
   SObject<TextureGx> texture;

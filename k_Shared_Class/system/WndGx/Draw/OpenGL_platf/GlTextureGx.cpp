@@ -99,6 +99,29 @@ bool GlTextureGx::CreateCoverage(unsigned w, unsigned h, const unsigned char* pa
     return ok;
   }
   static const GLint kWhiteWithAlpha[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  if (coverage::Bc4Exact(bits))
+    // Half a byte a texel, exactly the same alphas.
+    return Upload(w, h, kWhiteWithAlpha, [&] {
+      const u64 total = coverage::Bc4Bytes(w, h);
+      if (total > static_cast<u64>(INT_MAX)) return false;
+      glCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RED_RGTC1, static_cast<GLsizei>(w),
+                             static_cast<GLsizei>(h), 0, static_cast<GLsizei>(total), nullptr);
+      if (w == 0 || h == 0) return true;
+      // Bands of whole block rows, about 256 KB.
+      const u64 rowBytes = coverage::Bc4Bytes(w, 4);
+      const u64 rows = 4 * (rowBytes >= kBandBytes ? 1 : kBandBytes / rowBytes);
+      unsigned char* band = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(rows / 4 * rowBytes)));
+      if (!band) return false;
+      for (u64 y = 0; y < h; y += rows) {
+        const u64 n = h - y < rows ? h - y : rows;
+        coverage::Bc4(packed, bits, w, h, y, n, band);
+        glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(y), static_cast<GLsizei>(w),
+                                  static_cast<GLsizei>(n), GL_COMPRESSED_RED_RGTC1,
+                                  static_cast<GLsizei>(coverage::Bc4Bytes(w, n)), band);
+      }
+      std::free(band);
+      return true;
+    });
   return Upload(w, h, kWhiteWithAlpha, [&] {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_RED,
                  GL_UNSIGNED_BYTE, nullptr);
