@@ -55,10 +55,11 @@ struct Bc4Rows {
   }
 };
 
+// One block: the end points, then the 48 index bits lowest first; put as one store.
 void PutBc4Block(u64 indices, u8* out) {
-  out[0] = kBc4Low;
-  out[1] = kBc4High;
-  for (unsigned k = 0; k < 6; ++k) out[2 + k] = static_cast<u8>(indices >> (8 * k));
+  u8 block[kBc4BlockBytes] = {kBc4Low, kBc4High};
+  for (unsigned k = 0; k < 6; ++k) block[2 + k] = static_cast<u8>(indices >> (8 * k));
+  std::memcpy(out, block, sizeof block);
 }
 
 // The four pixel rows from `by` on of a picture whose rows start on a byte and hold whole
