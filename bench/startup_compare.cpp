@@ -7,8 +7,9 @@
 // goals; the exit code is 1 when a median misses its goal.
 //
 // Two passes: warm, the start of a user's ordinary session, with Mesa's shader cache on in a
-// folder of the scratch folder, warmed by one unmeasured start of each program, which the
-// goals apply to; then cold, with the shader cache off, for information.
+// folder of the scratch folder, warmed by unmeasured starts of each program until a start of
+// each adds nothing to it, which the goals apply to; then cold, with the shader cache off,
+// for information.
 //
 //   vorna_bench_startup_compare <installer> <bare window> [rounds]
 //
@@ -40,6 +41,7 @@ namespace {
 
 constexpr long long kSettleNs = 500'000'000;
 constexpr long long kTimeoutNs = 30'000'000'000;
+constexpr int kMaxWarmStarts = 6;
 
 long long MonotonicNs() {
   timespec now{};
@@ -175,6 +177,16 @@ Start Run(const std::string& program, const std::string& scratch, const std::str
   return result;
 }
 
+// Regular files below `folder`.
+size_t FilesIn(const std::string& folder) {
+  size_t n = 0;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+    n += it->is_regular_file(error);
+  return n;
+}
+
 struct Spread {
   double min, median, max;
 };
@@ -191,14 +203,23 @@ struct Pass {
   bool ok = false;
 };
 
-// `rounds` interleaved rounds; with a shader cache folder, one unmeasured start of each first.
+// `rounds` interleaved rounds; with a shader cache folder, the unmeasured warming starts first.
 Pass Rounds(const std::string& program, const std::string& bare, const std::string& scratch, int rounds,
             const std::string& cache) {
   Pass pass;
   if (!cache.empty()) {
     std::filesystem::create_directories(cache);
-    if (!Run(program, scratch, "installer", true, cache).ok || !Run(bare, scratch, "bare", false, cache).ok)
-      return pass;
+    // A start may still add shaders that an earlier one did not reach: warm until a start of
+    // each adds nothing.
+    size_t held = 0;
+    for (int warming = 0; warming < kMaxWarmStarts; ++warming) {
+      if (!Run(program, scratch, "installer", true, cache).ok || !Run(bare, scratch, "bare", false, cache).ok)
+        return pass;
+      const size_t now = FilesIn(cache);
+      std::printf("warming start %d of each: %zu files in the shader cache\n", warming + 1, now);
+      if (warming > 0 && now == held) break;
+      held = now;
+    }
   }
   std::vector<double> timeRatio, rssRatio, ours, theirs, oursRss, theirsRss;
   std::printf("round  installer: first panel frame, resident | bare window: first frame, resident | ratios\n");
@@ -253,7 +274,7 @@ int main(int argc, char** argv) {
   if (!mkdtemp(tmpl)) return 2;
   const std::string scratch = tmpl;
 
-  std::printf("warm: Mesa's shader cache on, warmed by one start of each\n");
+  std::printf("warm: Mesa's shader cache on, warmed by starts of each until one adds nothing to it\n");
   const Pass warm = Rounds(program, bare, scratch, rounds, scratch + "/mesa");
   Pass cold;
   if (warm.ok) {

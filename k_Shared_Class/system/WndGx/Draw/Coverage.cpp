@@ -55,9 +55,38 @@ struct Bc4Rows {
   }
 };
 
+// One block: the end points, then the 48 index bits lowest first; put as one store.
+void PutBc4Block(u64 indices, u8* out) {
+  u8 block[kBc4BlockBytes] = {kBc4Low, kBc4High};
+  for (unsigned k = 0; k < 6; ++k) block[2 + k] = static_cast<u8>(indices >> (8 * k));
+  std::memcpy(out, block, sizeof block);
+}
+
+// The four pixel rows from `by` on of a picture whose rows start on a byte and hold whole
+// groups: every byte of a row is one or two groups, lowest bits first.
+template <unsigned Bits>
+u8* Bc4WholeRows(const Bc4Rows<Bits>& table, const u8* packed, u64 w, u64 by, u8* out) {
+  constexpr unsigned kGroupBits = 4 * Bits, kGroupsPerByte = 8 / kGroupBits, kMask = (1u << kGroupBits) - 1;
+  const u64 rowBytes = w * Bits / 8;
+  const u8* row = packed + by * rowBytes;
+  for (u64 j = 0; j < rowBytes; ++j, ++row) {
+    const unsigned b[4] = {row[0], row[rowBytes], row[2 * rowBytes], row[3 * rowBytes]};
+    for (unsigned k = 0; k < kGroupsPerByte; ++k, out += kBc4BlockBytes) {
+      const unsigned shift = kGroupBits * k;
+      PutBc4Block(static_cast<u64>(table.indices[(b[0] >> shift) & kMask]) |
+                      (static_cast<u64>(table.indices[(b[1] >> shift) & kMask]) << 12) |
+                      (static_cast<u64>(table.indices[(b[2] >> shift) & kMask]) << 24) |
+                      (static_cast<u64>(table.indices[(b[3] >> shift) & kMask]) << 36),
+                  out);
+    }
+  }
+  return out;
+}
+
 template <unsigned Bits>
 void Bc4Bits(const u8* packed, u64 w, u64 h, u64 y0, u64 rows, u8* out) {
   static const Bc4Rows<Bits> table;
+  const bool wholeGroups = w % 4 == 0 && (w * Bits) % 8 == 0;
   const u64 total = Bytes(w * h, Bits);
   // The values of texels pos .. pos + n - 1 (n <= 4) of the picture, the rest 0.
   auto group = [&](u64 pos, u64 n) {
@@ -67,7 +96,11 @@ void Bc4Bits(const u8* packed, u64 w, u64 h, u64 y0, u64 rows, u8* out) {
     return (v >> (bit & 7)) & ((1u << (n * Bits)) - 1);
   };
   const u64 end = y0 + rows < h ? y0 + rows : h;
-  for (u64 by = y0; by < end; by += 4)
+  for (u64 by = y0; by < end; by += 4) {
+    if (wholeGroups && by + 4 <= h) {
+      out = Bc4WholeRows(table, packed, w, by, out);
+      continue;
+    }
     for (u64 bx = 0; bx < w; bx += 4, out += kBc4BlockBytes) {
       const u64 n = w - bx < 4 ? w - bx : 4;
       u64 indices = 0;
@@ -75,10 +108,9 @@ void Bc4Bits(const u8* packed, u64 w, u64 h, u64 y0, u64 rows, u8* out) {
         const unsigned g = by + r < h ? group((by + r) * w + bx, n) : 0;
         indices |= static_cast<u64>(table.indices[g]) << (12 * r);
       }
-      out[0] = kBc4Low;
-      out[1] = kBc4High;
-      for (unsigned k = 0; k < 6; ++k) out[2 + k] = static_cast<u8>(indices >> (8 * k));
+      PutBc4Block(indices, out);
     }
+  }
 }
 
 }  // namespace

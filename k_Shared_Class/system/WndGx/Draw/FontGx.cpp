@@ -165,10 +165,11 @@ bool FontGx::ReadFromMemory(const void* data, unsigned size) {
   if (!table) return false;
   bool ok = true;
   u32 count = 0;
+  constexpr unsigned kRecordBytes = 12;  // versions 5 and 6
   if (version <= 4)
     ok = in.U32(count) && count <= static_cast<u32>(kGlyphCount);
   else
-    ok = in.U16(count);
+    ok = in.U16(count) && static_cast<u64>(count) * kRecordBytes <= size - in.pos;
   for (u32 i = 0; ok && i < count; ++i) {
     s_Character g{};
     u32 code = 0;
@@ -182,9 +183,12 @@ bool FontGx::ReadFromMemory(const void* data, unsigned size) {
            g.height >= 0 && static_cast<s64>(static_cast<float>(w) * g.uFirst) + g.width <= static_cast<s64>(w) &&
            static_cast<s64>(static_cast<float>(h) * g.vFirst) + g.height <= static_cast<s64>(h);
     } else {
-      u32 x0 = 0, y0 = 0, x1 = 0, y1 = 0, yOffset = 0;
-      ok = in.U16(code) && in.U16(x0) && in.U16(y0) && in.U16(x1) && in.U16(y1) && in.U16(yOffset);
-      ok = ok && x0 <= x1 && x1 < w && y0 <= y1 && y1 < h;
+      // Six 16-bit fields; the records' bytes were checked to be in the blob above.
+      const u8* rec = static_cast<const u8*>(data) + in.pos + static_cast<u64>(i) * kRecordBytes;
+      auto field = [rec](unsigned k) { return static_cast<u32>(rec[2 * k]) | (static_cast<u32>(rec[2 * k + 1]) << 8); };
+      code = field(0);
+      const u32 x0 = field(1), y0 = field(2), x1 = field(3), y1 = field(4), yOffset = field(5);
+      ok = x0 <= x1 && x1 < w && y0 <= y1 && y1 < h;
       if (ok) {
         g.uFirst = static_cast<float>((x0 + 0.5) / w);
         g.vFirst = static_cast<float>((y0 + 0.5) / h);

@@ -82,6 +82,15 @@ int XErrorFilter(Display* display, XErrorEvent* error) {
 }
 }  // namespace
 
+namespace {
+// The vertex array and frame buffer object calls, which GLEW fetches with their extensions.
+bool HasObjectEntryPoints() {
+  return glGenVertexArrays && glBindVertexArray && glDeleteVertexArrays && glGenFramebuffers && glBindFramebuffer &&
+         glDeleteFramebuffers && glCheckFramebufferStatus && glFramebufferTexture2D && glFramebufferRenderbuffer &&
+         glGenRenderbuffers && glBindRenderbuffer && glDeleteRenderbuffers && glRenderbufferStorage;
+}
+}  // namespace
+
 void GlfwErrorHandler(int code, const char* description) {
   LogPrintf<true>(LogPath(), L"Glfw error (%d) : %s\n", code, description ? description : "");
 }
@@ -146,8 +155,16 @@ bool GlWndGx::Create(const Vec2<int>& pos, const Vec2<int>& size, bool resizable
   glfwSwapInterval(1);
   MoveWindow(this, 16);
 
-  glewExperimental = GL_TRUE;
-  if (glewInit() != GLEW_OK) {
+  // The entry points of the context's version and of the extensions it lists, a fraction of
+  // all GLEW knows; all of them only when a core profile leaves unlisted the vertex array and
+  // frame buffer objects that the drawing uses.
+  glewExperimental = GL_FALSE;
+  GLenum glew = glewInit();
+  if (glew == GLEW_OK && !HasObjectEntryPoints()) {
+    glewExperimental = GL_TRUE;
+    glew = glewInit();
+  }
+  if (glew != GLEW_OK) {
     sys.ObjDefer()->MessageError(L"", L"Cannot initialize OpenGL! OpenGL 3.2 is required!");
     return false;
   }
