@@ -23,6 +23,7 @@
 #include "k_Shared_Class/App/Derived/Installer/InstallerApp.h"
 #include "k_Shared_Class/system/WndGx/Draw/FontGx.h"
 #include "k_Shared_Class/system/WndGx/Draw/Fonts/BuiltinFonts.h"
+#include "k_Shared_Class/system/WndGx/FrameProbe.h"
 #include "k_Shared_Class/system/WndGx/WndGx.h"
 
 namespace {
@@ -30,17 +31,8 @@ namespace {
 double g_startUpSeconds = 0;
 bool g_started = false;
 
-// The VmRSS line of /proc/self/status, in MiB.
-double ResidentMiB() {
-  FILE* status = std::fopen("/proc/self/status", "r");
-  if (!status) return 0;
-  char line[256];
-  long kib = 0;
-  while (std::fgets(line, sizeof line, status))
-    if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
-  std::fclose(status);
-  return static_cast<double>(kib) / 1024.0;
-}
+// The resident memory, in MiB.
+double ResidentMiB() { return static_cast<double>(FrameProbe::ResidentKiB()) / 1024.0; }
 
 void BM_StartUp(benchmark::State& state) {
   for (auto _ : state) {
