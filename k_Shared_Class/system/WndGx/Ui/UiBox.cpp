@@ -404,19 +404,7 @@ void UiBox::RefreshMinSize() {
     UiBox* child = AsBox(c);
     if (!child) continue;
     child->RefreshMinSize();
-    if (layout != 0 && layout != 1) continue;
-    const Vec2<float>& m = child->minSize;
-    const float lo = child->LayoutLo();
-    const bool shown = child->Visible() == ec_UiBoxVisibility::kVisible;
-    if (layout == 0) {
-      minSize.x += m.x > lo ? m.x : lo;
-      const float across = shown ? m.y : 0.0f;
-      if (across > minSize.y) minSize.y = across;
-    } else {
-      minSize.y += m.y > lo ? m.y : lo;
-      const float across = shown ? m.x : 0.0f;
-      if (across > minSize.x) minSize.x = across;
-    }
+    if (layout == 0 || layout == 1) AddChildMinimum(minSize, *child, layout);
   }
 }
 

@@ -180,6 +180,19 @@ protected:
   // Raises the "Layout" limits to minSize along `parentLayout` (0 across, 1 down); whether
   // they changed.
   virtual bool RaiseSizeLimits(s32 parentLayout);
+  // Adds a measured child to `sum` as a box of child layout `layout` (0 across, 1 down) adds
+  // it up: along, the larger of its minimum and its lower limit; across, the widest shown one.
+  static void AddChildMinimum(Vec2<float>& sum, const UiBox& child, s32 layout) {
+    const Vec2<float>& m = child.minSize;
+    const float lo = child.LayoutLo();
+    const bool shown = child.Visible() == ec_UiBoxVisibility::kVisible;
+    float& along = layout == 0 ? sum.x : sum.y;
+    float& most = layout == 0 ? sum.y : sum.x;
+    const float need = layout == 0 ? m.x : m.y;
+    const float across = !shown ? 0.0f : layout == 0 ? m.y : m.x;
+    along += need > lo ? need : lo;
+    if (across > most) most = across;
+  }
 
 private:
   // The tags every layout reads, found once: a box's tags are only ever appended, and each

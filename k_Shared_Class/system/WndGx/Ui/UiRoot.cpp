@@ -43,20 +43,9 @@ void UiRoot::MeasureChildren() {
   // The children measured themselves in their refresh; they are only added up here.
   Vec2<float> m(0, 0);
   const s32 layout = ChildLayoutType();
-  if (layout == 0 || layout == 1) {
-    for (const HCell* c : children) {
-      const UiBox* child = AsBox(c);
-      if (!child) continue;
-      const float lo = child->LayoutLo();
-      const bool shown = child->Visible() == ec_UiBoxVisibility::kVisible;
-      const float along = layout == 0 ? child->minSize.x : child->minSize.y;
-      const float across = !shown ? 0.0f : layout == 0 ? child->minSize.y : child->minSize.x;
-      float& sum = layout == 0 ? m.x : m.y;
-      float& most = layout == 0 ? m.y : m.x;
-      sum += along > lo ? along : lo;
-      if (across > most) most = across;
-    }
-  }
+  if (layout == 0 || layout == 1)
+    for (const HCell* c : children)
+      if (const UiBox* child = AsBox(c)) AddChildMinimum(m, *child, layout);
   minSize = m;
 }
 
