@@ -7,8 +7,9 @@
 // through the real operations. The check never leaves the file changed (the Modeler bundle it
 // would launch does not exist): nothing to fix with one mark, cannot be fixed otherwise.
 // Removing writes the text without the plug-in's entries when it has one mark, and leaves it
-// alone otherwise; installing inserts both branch files, or leaves the file alone with a
-// warning and the manual-menu flag. The text function gives the same text as the file.
+// alone otherwise; installing inserts both branch files so that removing gives the text back,
+// or leaves the file alone with a warning and the manual-menu flag when they would not come
+// out again. The text function gives the same text as the file.
 // fuzz-libs: engine
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +67,31 @@ struct MenuHost {
   }
 };
 
+// The plug-in's entries taken out of `text`.
+std::string Removed(const std::string& text) {
+  DynamicString<char> t;
+  t.SetString(text.data(), static_cast<int>(text.size()));
+  LwMenuRemoveCommandLines(t);
+  LwMenuRemoveBranches(t);
+  return Text(t);
+}
+
+// Whether `kept` (one mark, none of the plug-in's entries) comes back when both branches are
+// put at its insertion point and taken out again. A mark on the last line without its line
+// end gets one first, and that line end stays.
+bool ComesOutAgain(const std::string& kept) {
+  DynamicString<char> k;
+  k.SetString(kept.data(), static_cast<int>(kept.size()));
+  std::string before = kept;
+  size_t at = static_cast<size_t>(LwMenuInsertPoint(k));
+  if (before.find('\n', before.find("MenuEntry 65537")) == std::string::npos) {
+    before += "\r\n";
+    at = before.size();
+  }
+  const std::string both = Text(g_prepared[0]) + Text(g_prepared[1]);
+  return Removed(before.substr(0, at) + both + before.substr(at)) == before;
+}
+
 // The real operations on `input` as the menu file; `cleaned` is the text without the
 // plug-in's entries.
 void RunOperations(const std::string& input, const DynamicString<char>& cleaned) {
@@ -104,16 +130,19 @@ void RunOperations(const std::string& input, const DynamicString<char>& cleaned)
       Check(installed && processor.errors.count == 0);
       Check(processor.warnings.count == (remains && noMark ? 2 : 1) && processor.menuManual && after == kept);
     } else {
-      // The shipped branches are never refused; a menu whose own entries of the plug-in would
-      // keep them from coming out again is left to the user, without them.
+      // The shipped branches are never refused; a menu from which they would not come out
+      // again as they went in (the user's own entries of the plug-in, or a layout that puts
+      // them into a sub-menu of the user's) is left to the user, without them.
       Check(installed && processor.errors.count == 0);
       bool all = true;
       for (const DynamicString<char>& branch : g_prepared) all = all && after.find(Text(branch)) != std::string::npos;
       if (all) {
         Check(processor.warnings.count == (remains ? 1 : 0) && processor.menuManual == remains);
         Check(after.size() >= kept.size() && std::memchr(after.data(), 0, after.size()) == nullptr);
+        if (!remains) Check(Removed(after) == kept || Removed(after) == kept + "\r\n");
       } else {
-        Check(remains && processor.warnings.count == 1 && processor.menuManual && after == kept);
+        Check(processor.warnings.count == 1 && processor.menuManual && after == kept);
+        Check(remains || !ComesOutAgain(kept));
       }
     }
   }

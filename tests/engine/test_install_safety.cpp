@@ -50,6 +50,7 @@ TEST(LwMenuRewrite, TextTable) {
   // The user's own command line at the very start of the file: the removal cannot take it (no
   // line break before it), nor anything after it.
   const std::string stuck = Crlf({"MenuEntry 2 \"MENU_VORNA5_Mine\"", "MenuSet 1", "MenuEntry 65537"});
+  const std::string lone = "MenuSet 1\r\nMenuEntry 65537\rMenuEntry 1 \"a\"\r\nMenuEntry 0 .\r\n";
   const std::string bad = "BranchEntry 65536 \"Extras\"\r\nBranchEntry 2 \"Extra\" \r\n";  // nothing of ours
   struct Case {
     const char* name;
@@ -70,6 +71,9 @@ TEST(LwMenuRewrite, TextTable) {
       {"the user's own entry keeps the branches from coming out again: left to the user", stuck, choice_Install,
        {kBranchA, kBranchB}, stuck, false, {kUnknown}, -1},
       {"the same menu, removing", stuck, choice_Remove, {}, stuck, true, {kUnknown}, -1},
+      {"a mark line ended by a lone CR puts the branches into the user's empty sub-menu, which the removal "
+       "would take with them: left to the user",
+       lone, choice_Install, {kBranchA, kBranchB}, lone, false, {kUnknown}, -1},
       {"a branch that no removal takes out is refused", kUserMenu, choice_Install, {kBranchA, bad}, kUserMenu, false,
        {}, 1},
       {"a refused branch is refused in any menu", stuck, choice_Install, {bad}, stuck, false, {}, 0},
