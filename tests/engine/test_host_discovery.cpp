@@ -190,7 +190,7 @@ TEST(BundleInfoReader, PropertyListTable) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string bundle = t / ("b" + std::to_string(n++) + ".app");
+    const std::string bundle = t / std::string("b").append(std::to_string(n++)).append(".app");
     MakeDirs(bundle + "/Contents");
     if (!c.plist.empty()) WriteFile(bundle + "/Contents/Info.plist", c.plist);
     BundleInfo info;

@@ -244,23 +244,25 @@ TEST(WebRead, InterfaceRefusesMissingStates) {
 TEST(WebRead, HttpAnswers) {
   struct Case {
     const char* what;
-    Answer answer;
+    int status;
+    std::string body;
+    Ending ending;
     bool ok;
     std::string expected;  // the path is appended for a complete answer
   };
   const std::string large = Pattern(300000);
   const Case cases[] = {
-      {"small page", {200, "hello from ", Ending::Complete}, true, "hello from /page"},
-      {"large page", {200, large, Ending::Complete}, true, large + "/page"},
-      {"not found", {404, "no such page ", Ending::Complete}, false, ""},
-      {"server error", {500, "broken ", Ending::Complete}, false, ""},
-      {"redirect not followed", {301, "moved ", Ending::Complete}, false, ""},
-      {"broken off", {200, "0123456789 and the rest ", Ending::CutShort}, false, "0123456789"},
-      {"stalled", {200, "0123456789 and the rest ", Ending::Stall}, false, "0123456789"},
+      {"small page", 200, "hello from ", Ending::Complete, true, "hello from /page"},
+      {"large page", 200, large, Ending::Complete, true, large + "/page"},
+      {"not found", 404, "no such page ", Ending::Complete, false, ""},
+      {"server error", 500, "broken ", Ending::Complete, false, ""},
+      {"redirect not followed", 301, "moved ", Ending::Complete, false, ""},
+      {"broken off", 200, "0123456789 and the rest ", Ending::CutShort, false, "0123456789"},
+      {"stalled", 200, "0123456789 and the rest ", Ending::Stall, false, "0123456789"},
   };
   ScopedTimeout limit(1000);
   for (const Case& c : cases) {
-    TestServer server(c.answer);
+    TestServer server({c.status, c.body, c.ending});
     std::string out;
     // A stalled transfer must end by the time limit: without one the test runs into its
     // ctest time-out.

@@ -100,8 +100,7 @@ V* AddArrayToArray(V* arr, s32& count, s32& capacity, const V* src, s32 n, s32 /
   return arr;
 }
 
-// Inserts `item` at `index` (index == count appends). A full array gets a new buffer of
-// capacity + 1 with the parts copied around the new element.
+// Inserts `item` at `index` (index == count appends). A full array grows by one element.
 template <class V>
 V* IncludeItemToArray(V* arr, s32& count, s32& capacity, const V& item, s32 index) {
   if (index < 0) index = 0;
@@ -109,16 +108,8 @@ V* IncludeItemToArray(V* arr, s32& count, s32& capacity, const V& item, s32 inde
   const array_detail::Stash<V> v(item);
   if (count >= capacity) {
     const s32 cap = array_detail::Base(count, capacity) + 1;
-    V* fresh = static_cast<V*>(std::malloc(array_detail::Bytes<V>(cap)));
-    if (index > 0) std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(arr), array_detail::Bytes<V>(index));
-    v.To(fresh + index);
-    if (count > index)
-      std::memcpy(static_cast<void*>(fresh + index + 1), static_cast<const void*>(arr + index),
-                  array_detail::Bytes<V>(count - index));
-    if (capacity > 0) std::free(static_cast<void*>(arr));
+    arr = array_detail::Grow(arr, capacity, count, cap);
     capacity = cap;
-    ++count;
-    return fresh;
   }
   if (count > index)
     std::memmove(static_cast<void*>(arr + index + 1), static_cast<const void*>(arr + index),

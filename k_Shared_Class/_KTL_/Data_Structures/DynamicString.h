@@ -510,6 +510,7 @@ private:
   // Appends `n` characters of `p` (plus a terminator) to a non-empty string, then takes the
   // count from the joined zero-terminated text.
   void Join(const T* p, s32 n) {
+    if (n <= 0) return;
     const s32 at = count - 1;
     ReAllocMem(at + n + 1);
     std::memmove(static_cast<void*>(data + at), static_cast<const void*>(p), sizeof(T) * static_cast<size_t>(n));

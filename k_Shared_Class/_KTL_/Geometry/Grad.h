@@ -32,7 +32,11 @@ public:
   // Inserts a stop after every stop at the same or a lower position. `step` is not used.
   void Add(const P& position, const V& value, e_InterpolationType type, int /*step*/) {
     InternalValue s{position, value, type};
-    stops.Include(s, Span(position) + 1);
+    const s32 at = Span(position) + 1;
+    if (at == stops.count)
+      stops.Add(s);
+    else
+      stops.Include(s, at);
   }
 
   // The value at `position`: the first stop's before the first stop, the last stop's at or
