@@ -59,8 +59,8 @@ public:
   int MainLoop(SSlave<GCell> window);
 
   // Passes until window.GetNeedClose() answers true, tested before every pass. Each pass
-  // calls Frame on every gated cell in slot order (FramePass) and then sleeps away the rest
-  // of the period of `frameRate` passes a second (FrameSleepMs).
+  // calls Frame on every gated cell in slot order (FramePass) and then, except the first,
+  // sleeps away the rest of the period of `frameRate` passes a second (FrameSleepMs).
   template <class Window>
   void AppLoop(Window& window, double frameRate);
 
@@ -101,10 +101,12 @@ int App::MainLoop(SSlave<GCell> window) {
 template <class Window>
 void App::AppLoop(Window& window, double frameRate) {
   const double periodMs = 1000.0 / frameRate;
-  while (!window.GetNeedClose()) {
+  // The first pass only builds what the first drawn frame shows (the cells it creates draw
+  // in the next pass), so the second follows it at once.
+  for (bool first = true; !window.GetNeedClose(); first = false) {
     const double start = MonotonicMs();
     FramePass();
-    const unsigned sleepMs = FrameSleepMs(periodMs, MonotonicMs() - start);
+    const unsigned sleepMs = first ? 0 : FrameSleepMs(periodMs, MonotonicMs() - start);
     if (sleepMs > 0) Thread::Sleep(sleepMs);
   }
 }

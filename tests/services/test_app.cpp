@@ -243,6 +243,20 @@ TEST_F(AppTest, PassesVisitCellsInSlotOrderNotCreationOrder) {
   EXPECT_EQ(g_record.frames, expected);
 }
 
+TEST_F(AppTest, OnlyPassesAfterTheFirstSleepAwayTheirPeriod) {
+  TestApp app(nullptr, -1, 0, -1);
+  CloseFlag window;
+  std::vector<double> starts;
+  new Probe(1, [&](s32 pass) {
+    starts.push_back(App::MonotonicMs());
+    window.needClose = pass == 3;
+  });
+  app.AppLoop(window, 4.0);  // a period of 250 ms
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_LT(starts[1] - starts[0], 200.0);
+  EXPECT_GE(starts[2] - starts[1], 249.0);
+}
+
 TEST_F(AppTest, CloseDuringAPassLetsTheRestOfThePassRun) {
   TestApp app(nullptr, -1, 0, -1);
   CloseFlag window;
