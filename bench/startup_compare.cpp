@@ -16,7 +16,8 @@
 // Needs an X display (bench/startup_fonts.sh starts a private Xvfb). Frames are read from
 // the programs' VORNA_FRAME_PROBE files (k_Shared_Class/system/WndGx/FrameProbe.h): the
 // installer's welcome panel is the first frame that is not of one colour and is the same as
-// the last frame drawn while it settles (kSettleNs after its first such frame).
+// the last frame drawn while it settles (kSettleNs after its first such frame). The probe's
+// read-backs of the frames up to the chosen one are taken out of its time.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -167,12 +168,13 @@ Start Run(const std::string& program, const std::string& scratch, const std::str
     std::fprintf(stderr, "%s: no %s frame (%zu frames, exited %d, first drawn %lld)\n", name.c_str(), panel ? "welcome panel" : "", frames.size(), exited, firstDrawn);
     return result;
   }
-  result.ms = static_cast<double>(chosen->ns - begin) / 1e6;
-  result.rssMiB = static_cast<double>(chosen->rssKiB) / 1024.0;
   for (const Frame& f : frames) {
     result.readMs += static_cast<double>(f.readUs) / 1e3;
     if (&f == chosen) break;
   }
+  // Without the probe the frame would have come that much earlier.
+  result.ms = static_cast<double>(chosen->ns - begin) / 1e6 - result.readMs;
+  result.rssMiB = static_cast<double>(chosen->rssKiB) / 1024.0;
   result.ok = true;
   return result;
 }
@@ -239,7 +241,7 @@ Pass Rounds(const std::string& program, const std::string& bare, const std::stri
     theirsRss.push_back(b.rssMiB);
     timeRatio.push_back(a.ms / b.ms);
     rssRatio.push_back(a.rssMiB / b.rssMiB);
-    std::printf("%5d  %7.1f ms %7.1f MiB (read-back %.1f ms) | %7.1f ms %7.1f MiB (read-back %.1f ms) | %.2f %.2f\n",
+    std::printf("%5d  %7.1f ms %7.1f MiB (read-back %.1f ms out) | %7.1f ms %7.1f MiB (read-back %.1f ms out) | %.2f %.2f\n",
                 r + 1, a.ms, a.rssMiB, a.readMs, b.ms, b.rssMiB, b.readMs, timeRatio.back(), rssRatio.back());
     std::fflush(stdout);
   }
