@@ -32,7 +32,7 @@ double g_startUpSeconds = 0;
 bool g_started = false;
 
 // The resident memory, in MiB.
-double ResidentMiB() { return static_cast<double>(FrameProbe::ResidentKiB()) / 1024.0; }
+double ResidentMiB() { return static_cast<double>(frame_record::ResidentKiB()) / 1024.0; }
 
 void BM_StartUp(benchmark::State& state) {
   for (auto _ : state) {

@@ -4,35 +4,13 @@
 // window does (FrameProbe), so both pay the same for being observed; then it waits to be
 // ended. Run by bench/startup_compare.cpp.
 #include <GLFW/glfw3.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "k_Shared_Class/_KTL_/Data_Structures/Checksums.h"
-
-namespace {
-
-long ResidentKiB() {
-  std::FILE* status = std::fopen("/proc/self/status", "r");
-  if (!status) return 0;
-  char line[256];
-  long kib = 0;
-  while (std::fgets(line, sizeof line, status))
-    if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
-  std::fclose(status);
-  return kib;
-}
-
-long long MonotonicNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
-}  // namespace
+#include "k_Shared_Class/system/WndGx/FrameRecord.h"
 
 int main() {
   if (glfwInit() != GLFW_TRUE) return 1;
@@ -57,20 +35,16 @@ int main() {
   int w = 0, h = 0;
   glfwGetFramebufferSize(window, &w, &h);
   std::vector<u32> pixels(static_cast<size_t>(w > 0 ? w : 1) * static_cast<size_t>(h > 0 ? h : 1));
-  u32 crc = 0;
-  unsigned long long unlike = 0;
-  long long readNs = 0;
+  frame_record::Frame frame;
   if (out) {
-    const long long begin = MonotonicNs();
+    const long long begin = frame_record::MonotonicNs();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-    crc = CalcCrc32(pixels.data(), pixels.size() * sizeof(u32));
-    for (u32 p : pixels) unlike += p != pixels[0];
-    readNs = MonotonicNs() - begin;
+    frame = frame_record::Summarise(pixels, begin);
   }
   glfwSwapBuffers(window);
   if (out) {
-    std::fprintf(out, "frame %lld %ld %08x %llu %lld\n", MonotonicNs(), ResidentKiB(), crc, unlike, readNs / 1000);
+    frame_record::Write(out, frame);
     std::fclose(out);
   }
   while (!glfwWindowShouldClose(window)) glfwWaitEvents();

@@ -2,10 +2,7 @@
 //
 // Off unless the environment variable VORNA_FRAME_PROBE names a file when the first window
 // draws. Then, for each of the first kMaxFrames frames, the frame's pixels are read back just
-// before the swap and one line is appended to that file once the swap returns:
-//   "frame <monotonic ns> <resident KiB> <CRC-32 of the BGRA pixels> <pixels unlike the first>
-//    <microseconds the read-back took>"
-// The time is CLOCK_MONOTONIC, comparable with that of the process that started this one.
+// before the swap and its line (FrameRecord.h) is appended to that file once the swap returns.
 // Main thread only, with the window's context current.
 #pragma once
 
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/BaseTypes.h"
+#include "k_Shared_Class/system/WndGx/FrameRecord.h"
 
 class DrawGx;
 
@@ -28,9 +26,6 @@ public:
   // Appends the line of the frame read by the last BeforeSwap.
   void AfterSwap();
 
-  // Resident memory of this process in KiB (VmRSS), 0 when unknown.
-  static long ResidentKiB();
-
 private:
   explicit FrameProbe(std::FILE* out) : out(out) {}
 
@@ -38,7 +33,5 @@ private:
   std::vector<u32> pixels;
   int frames = 0;
   bool pending = false;
-  u32 crc = 0;
-  u64 unlike = 0;
-  long long readNs = 0;
+  frame_record::Frame frame;
 };
