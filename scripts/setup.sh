@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   libglew-dev libglfw3-dev libx11-dev liblodepng-dev libgl1-mesa-dri xvfb xauth xdotool
   libplist-dev libcurl4-openssl-dev locales
+  e2fsprogs mount
 )
 
 sudo=""

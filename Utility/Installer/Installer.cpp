@@ -122,6 +122,7 @@ void Installer::Frame() {
     SortInstallBatches();
     CreatePanelQuickSettings();
   }
+  if (checkPending && !IsWorkerRunning()) CreatePanelFix();
   if (processor && !processor->running.load(std::memory_order_acquire) && children.count == 1 && children.items[0] &&
       !Cell::IsInherited(children.items[0]->ShortKey(), kPanelCompleteKey))
     CreatePanelInstallationComplete(*processor);
@@ -179,6 +180,7 @@ InstallPanel* Installer::NewPanelInstallationComplete(InstallBatchProcessor& fin
 void Installer::DestroyPanel() { children.Reset(); }
 
 void Installer::ShowPanel(InstallPanel* panel) {
+  checkPending = false;
   DestroyPanel();
   if (panel && !CreateChildAdd(panel)) delete panel;
   Dirty();
@@ -208,9 +210,21 @@ void Installer::CreatePanelInstallation() {
 
 void Installer::CreatePanelFix() {
   DynamicArray<e_InstallBatchFix> fixes;
-  {
-    InstallBatchProcessor check(batches);  // never started
-    check.CheckAndFix(fixes);
+  SObject<InstallBatchProcessor> check(new InstallBatchProcessor(batches));  // never started
+  switch (check->CheckAndFix(fixes, false)) {
+    case runLock_Busy:
+      // Another installer is changing hosts: the check waits on the installing panel, one
+      // attempt a frame.
+      ShowPanel(NewPanelInstallation());
+      checkPending = true;
+      return;
+    case runLock_Failed:
+      // Nothing was checked: the report tells why ("Cannot lock: ").
+      ShowPanel(NewPanelInstallation());
+      processor = std::move(check);
+      return;
+    case runLock_Taken:
+      break;
   }
   if (fixes.count > 0)
     ShowPanel(NewPanelFix(fixes));

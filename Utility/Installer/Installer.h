@@ -109,6 +109,7 @@ public:
   Container<InstallBatch> batches;
   SObject<InstallBatchGen> discovery;
   SObject<InstallBatchProcessor> processor;
+  bool checkPending = false;  // the configuration check waits for another installer's run
 
   // Registered under a default file-gate key (the table owns the cell), then the UI root of
   // the application's window.

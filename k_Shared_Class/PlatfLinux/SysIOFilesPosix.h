@@ -87,6 +87,20 @@ public:
     temp.count = 0;
     return true;
   }
+  // Flushes and closes the temporary and leaves it under its name for the caller (in `temp`,
+  // which then no longer belongs to this object); false removes it.
+  bool Keep() {
+    if (fd < 0) return false;
+    const bool synced = fsync(fd) == 0 || errno == EINVAL;
+    const bool closed = close(fd) == 0;
+    fd = -1;
+    if (!synced || !closed) {
+      Abort();
+      return false;
+    }
+    return true;
+  }
+  void Release() { temp.count = 0; }
   void Abort() {
     if (fd >= 0) close(fd);
     fd = -1;

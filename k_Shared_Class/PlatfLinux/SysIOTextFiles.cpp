@@ -75,7 +75,7 @@ long TemporaryOwner(const char* name) {
 // Deletes the temporaries that a run killed while it wrote left in `folder`: regular files of
 // that pattern that belong to this user and whose process is gone. A live process's
 // temporaries, another user's and all else stay.
-void RemoveStaleTemporaries(const char* folder) {
+void RemoveStaleTemporariesIn(const char* folder) {
   const int dfd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return;
   DIR* d = fdopendir(dfd);
@@ -93,12 +93,12 @@ void RemoveStaleTemporaries(const char* folder) {
   closedir(d);
 }
 
-}  // namespace
-
-int SysIO::WriteTextUTF8FileFromDACSTR(const wchar_t* path, const DynamicString<char>& text) {
+// Opens the temporary that replaces the file `path` names (a link is followed to its file)
+// and writes the text into it; `target` is that file. 0 or the code of the failure.
+int WriteReplacement(const wchar_t* path, const DynamicString<char>& text, ReplaceFile& out, DynamicString<char>& target) {
   Utf8 p(Safe(path));
   if (p.text[0] == 0) return FileResult_NoOpenWrite;
-  DynamicString<char> target(p.text);
+  target.SetString(p.text);
   struct stat st;
   if (lstat(p.text, &st) == 0 && S_ISLNK(st.st_mode)) {
     if (char* r = realpath(p.text, nullptr)) {
@@ -117,11 +117,43 @@ int SysIO::WriteTextUTF8FileFromDACSTR(const wchar_t* path, const DynamicString<
       folder.SetString(target.data, slash == target.data ? 1 : static_cast<int>(slash - target.data));
     else
       folder.SetString(".");
-    RemoveStaleTemporaries(folder.data);
+    RemoveStaleTemporariesIn(folder.data);
   }
-  ReplaceFile out;
   if (!out.Open(target.data, KeepOf(st, exists))) return FileResult_NoOpenWrite;
   const s32 n = text.Length();
   if (n > 0 && !out.Write(text.data, static_cast<size_t>(n))) return FileResult_WriteFailed;
+  return FileResult_Ok;
+}
+
+}  // namespace
+
+void SysIO::RemoveStaleTemporaries(const wchar_t* folder) {
+  Utf8 f(Safe(folder));
+  if (f.text[0] != 0) RemoveStaleTemporariesIn(f.text);
+}
+
+int SysIO::WriteTextUTF8FileFromDACSTR(const wchar_t* path, const DynamicString<char>& text) {
+  ReplaceFile out;
+  DynamicString<char> target;
+  const int code = WriteReplacement(path, text, out, target);
+  if (code != FileResult_Ok) return code;
   return out.Commit() ? FileResult_Ok : FileResult_WriteFailed;
+}
+
+int SysIO::StageTextUTF8File(const wchar_t* path, const DynamicString<char>& text, Path<wchar_t>& target,
+                             Path<wchar_t>& staged) {
+  ReplaceFile out;
+  DynamicString<char> file;
+  const int code = WriteReplacement(path, text, out, file);
+  if (code != FileResult_Ok) return code;
+  if (!out.Keep()) return FileResult_WriteFailed;
+  DynamicString<wchar_t> wideTarget, wideStaged;
+  if (!UTF8_to_UCS2(file, wideTarget) || !UTF8_to_UCS2(out.temp, wideStaged)) {
+    out.Abort();  // a path that is not UTF-8 cannot be named to the caller
+    return FileResult_WriteFailed;
+  }
+  out.Release();
+  target = Path<wchar_t>(wideTarget);
+  staged = Path<wchar_t>(wideStaged);
+  return FileResult_Ok;
 }

@@ -7,7 +7,8 @@
 //   SysIO                                   dialogs, platform names and units, the embedded
 //                                           Web (virtual), per-user folders, file queries,
 //                                           whole text files, single entries, scans and
-//                                           trees, programs (static)
+//                                           trees, the steps of a commit, programs (static)
+//   e_EntryKind, e_StepResult               what stands at a path; how a commit step ended
 //   ExecutePythonScript                     not supported here
 //
 // The process holds one object, in the global `sys` (WSysIO.h). Every static operation may run
@@ -83,6 +84,25 @@ enum e_FileResult : int {
   FileResult_NoOpenWrite = 4,  // cannot be opened for writing
   FileResult_ReadFailed = 5,   // reading failed, or the text holds a zero byte or bad UTF-8
   FileResult_WriteFailed = 6,  // writing, flushing or replacing failed
+};
+
+// What stands at a path itself (a link is not followed).
+enum e_EntryKind : int {
+  Entry_None = 0,    // nothing, or the status cannot be read
+  Entry_Folder = 1,
+  Entry_Link = 2,
+  Entry_File = 3,    // any other kind
+};
+
+// How a step that moves an entry ended (ExchangeEntries, RenameNoReplace, ReplaceEntry).
+enum e_StepResult : int {
+  StepResult_Ok = 0,
+  StepResult_Missing = 1,      // an entry to move is not there
+  StepResult_Exists = 2,       // something stands where the entry goes
+  StepResult_Unsupported = 3,  // not with these two: another mount, a mount point, a folder an
+                               // overlay cannot move, a file system without the operation
+  StepResult_Denied = 4,       // no permission, or a read-only file system
+  StepResult_Failed = 5,       // anything else (an I/O error, no space)
 };
 
 class SysIO {
@@ -184,6 +204,16 @@ public:
   // leaves it as it was.
   static int WriteTextUTF8FileFromDACSTR(const wchar_t* path, const DynamicString<char>& text);
 
+  // Writes the text into a new file beside the one `path` names (through a link, to the file it
+  // names), with that file's mode, and flushes it to disk; the file itself is not touched. On 0
+  // `target` is the file the text is meant to replace and `staged` the new file, which the
+  // caller puts in place (ExchangeEntries) or deletes. Codes as WriteTextUTF8FileFromDACSTR's.
+  static int StageTextUTF8File(const wchar_t* path, const DynamicString<char>& text, Path<wchar_t>& target,
+                               Path<wchar_t>& staged);
+  // Deletes the temporary files that a killed writer left in `folder`: its own naming pattern,
+  // this user's regular files, of processes that are gone. Everything else stays.
+  static void RemoveStaleTemporaries(const wchar_t* folder);
+
   // ---- single entries ----
 
   // Creates the folder and every missing one above it (mode 0775). False when a part of the
@@ -217,6 +247,46 @@ public:
   // Deletes the folder and everything in it. Refuses an empty or relative path, the root, the
   // home folder and every folder above it. A link is removed, never entered.
   static bool DelDirRecursive(const wchar_t* folder, SysIOInfoCallback* callback);
+
+  // ---- the steps of a commit ----
+  //
+  // A commit stages a new copy beside what it replaces, flushes it, then puts it in place with
+  // one step that can be taken back: an exchange of the two entries, or a rename that never
+  // replaces. Nothing here follows a link.
+
+  static e_EntryKind EntryKind(const wchar_t* path);
+  // The staging name beside `destination`: its folder, "/.", its name, ".vorna-staging"; also
+  // the folder that holds it. False for a path without a folder or a name.
+  static bool StagingPathBeside(const Path<wchar_t>& destination, Path<wchar_t>& parent, Path<wchar_t>& staging);
+  // The staging name inside a folder that is kept: the folder + "/.vorna-staging".
+  static void StagingPathInside(const Path<wchar_t>& folder, Path<wchar_t>& staging);
+  // Exchanges the two entries in one step: each takes the other's name, both stay whole.
+  static int ExchangeEntries(const wchar_t* a, const wchar_t* b);
+  // Renames `from` to `to` unless something stands at `to` (StepResult_Exists).
+  static int RenameNoReplace(const wchar_t* from, const wchar_t* to);
+  // Renames `from` over `to`, replacing what stands there.
+  static int ReplaceEntry(const wchar_t* from, const wchar_t* to);
+  // Writes everything of the file system that holds `path` to disk (the data of files staged
+  // there before they are put in place). False when some of it may not have reached the disk.
+  static bool FlushFileSystem(const wchar_t* path);
+  // Writes the folder's own entries to disk, so that a rename into it outlasts a power cut.
+  static bool FlushFolder(const wchar_t* folder);
+  // Whether the two entries lie on one mount (a mount point is on another one than its folder).
+  static bool SameMount(const wchar_t* a, const wchar_t* b);
+  // Removes what stands at `path`: a folder with everything in it, a file, a link (never
+  // followed); nothing there is success. False, with the first entry still there in `left`.
+  static bool RemoveEntry(const Path<wchar_t>& path, Path<wchar_t>& left);
+  // The first entry below `folder` that this process could not delete (files before folders,
+  // links not followed); the folder itself when it cannot be listed. False when all could go.
+  static bool FirstUndeletableIn(const Path<wchar_t>& folder, Path<wchar_t>& entry);
+  // The first file of `destination` named by `source` (at any depth) that could not be deleted.
+  static bool FirstUndeletableBySource(const Path<wchar_t>& source, const Path<wchar_t>& destination,
+                                       Path<wchar_t>& entry);
+  // The first entry still in `folder` (files first, then each folder), else the folder itself
+  // while it stands; false when nothing is left.
+  static bool FirstLeftIn(const Path<wchar_t>& folder, Path<wchar_t>& left);
+  // The first file below `folder` that cannot be opened for reading (links count as readable).
+  static bool FirstUnreadable(const Path<wchar_t>& folder, Path<wchar_t>& file);
 
   // ---- programs ----
 

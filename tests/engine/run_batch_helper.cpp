@@ -2,13 +2,16 @@
 // installer's processor thread does, for tests that need real processes (racing runs, runs
 // killed at any moment).
 //
-//   engine_run_batch <install|remove> <source folder> <configuration folder>
+//   engine_run_batch <install|remove|keep> <source folder> <configuration folder>
+//   engine_run_batch check <source folder> <configuration folder> <Modeler program>
 //
 // The source folder holds "plugin" (the plug-in), "branches" (menu branches), "LWEXT.CFG" (the
 // extension template). The host's plug-in folder is <configuration folder>/plugins/Korvimo/Vorna5,
 // its files "Extensions 2018.0" and "Modeler 2018.0". HOME names the user's folder, where the
-// lock of runs lives. Prints every report line, warning and error; exits 0 when the run
-// succeeded without errors, 1 when it failed, 2 on wrong arguments.
+// lock of runs lives. "keep" runs the batch with both choices left unchanged; "check" runs the
+// configuration check of an installation instead of a run (the Modeler program is what it
+// launches) and prints each fix code. Prints every report line, warning and error; exits 0 when
+// the run succeeded without errors, 1 when it failed, 2 on wrong arguments.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,8 +49,17 @@ void Print(const char* kind, const Container<DynamicString<wchar_t>>& list) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || (std::strcmp(argv[1], "install") != 0 && std::strcmp(argv[1], "remove") != 0)) return 2;
-  const s32 choice = std::strcmp(argv[1], "install") == 0 ? choice_Install : choice_Remove;
+  if (argc < 4) return 2;
+  const std::string mode = argv[1];
+  const bool check = mode == "check";
+  if (check ? argc != 5 : argc != 4) return 2;
+  s32 choice = choice_Keep;
+  if (mode == "install" || check)
+    choice = choice_Install;
+  else if (mode == "remove")
+    choice = choice_Remove;
+  else if (mode != "keep")
+    return 2;
   const std::string source = argv[2], config = argv[3];
   const std::string plugin = config + "/plugins/Korvimo/Vorna5";
 
@@ -62,10 +74,19 @@ int main(int argc, char** argv) {
   FileTransfer* ext = Transfer(transfer_LwExtensions, source + "/LWEXT.CFG", "%CONFIG_PATH%/Extensions 2018.0", false);
   ext->auxPath = Wide(plugin);
   batch->transfers.Move(ext);
-  batch->transfers.Move(Transfer(transfer_LwMenu, source + "/branches", "%CONFIG_PATH%/Modeler 2018.0", false));
+  FileTransfer* menu = Transfer(transfer_LwMenu, source + "/branches", "%CONFIG_PATH%/Modeler 2018.0", false);
+  if (check) menu->auxPath = Wide(argv[4]);
+  batch->transfers.Move(menu);
 
   InstallBatchProcessor processor(batches);
-  const int result = processor.Main();
+  int result = 0;
+  if (check) {
+    DynamicArray<e_InstallBatchFix> fixes;
+    result = processor.CheckAndFix(fixes) == runLock_Taken ? 0 : -1;
+    for (s32 i = 0; i < fixes.count; ++i) std::printf("fix %d\n", static_cast<int>(fixes.data[i]));
+  } else {
+    result = processor.Main();
+  }
   Print("report ", processor.report);
   Print("warning ", processor.warnings);
   Print("error ", processor.errors);

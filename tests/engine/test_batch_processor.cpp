@@ -134,6 +134,7 @@ TEST(BatchProcessorRun, AMenuWithoutItsMarkIsAWarningAndTheRunGoesOn) {
 
 TEST(BatchProcessorCheck, CollectsTheFixesOfEveryBatchInOrder) {
   TempDir t;
+  ScopedEnv home("HOME", t.path.c_str());  // the lock of runs lives below it
   t.Dir("branches");
   t.File("ok", "MenuEntry 65537\r\n");
   t.File("twice", "MenuEntry 65537\r\nMenuEntry 65537\r\n");

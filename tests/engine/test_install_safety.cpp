@@ -6,11 +6,13 @@
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -243,7 +245,8 @@ struct Process {
   std::string out;
 };
 
-Process Start(const Host& h, const std::string& choice, const std::string& version = "new") {
+Process Start(const Host& h, const std::string& choice, const std::string& version = "new",
+              const std::string& extra = "") {
   Process p;
   p.out = h.t / ("out" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   posix_spawn_file_actions_t actions;
@@ -257,7 +260,8 @@ Process Start(const Host& h, const std::string& choice, const std::string& versi
   for (std::string& kv : env) envp.push_back(kv.data());
   envp.push_back(nullptr);
   std::string exe = VORNA_RUN_BATCH, c = choice, src = h.t / version, cfg = h.cfg;
-  char* argv[] = {exe.data(), c.data(), src.data(), cfg.data(), nullptr};
+  std::string more = extra;
+  char* argv[] = {exe.data(), c.data(), src.data(), cfg.data(), extra.empty() ? nullptr : more.data(), nullptr};
   if (posix_spawn(&p.pid, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) p.pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return p;
@@ -366,6 +370,10 @@ TEST(StagingNames, WhatAKilledRunLeftGoesBeforeAnyChoiceStages) {
       {"a folder, removal", Folder, true, choice_Remove},
       {"a file, removal", File, true, choice_Remove},
       {"a link, removal", Link, true, choice_Remove},
+      // A host that the run leaves as it is still loses what a killed run left beside it.
+      {"a folder, nothing installed, kept", Folder, false, choice_Keep},
+      {"a folder, kept", Folder, true, choice_Keep},
+      {"a link, kept", Link, true, choice_Keep},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -388,7 +396,10 @@ TEST(StagingNames, WhatAKilledRunLeftGoesBeforeAnyChoiceStages) {
     EXPECT_EQ(r.errors, std::vector<std::string>{});
     EXPECT_FALSE(Lexists(staging));
     EXPECT_EQ(ReadFile(h.t / "outside/sub/keep.txt"), "the user's");  // a link is never followed
-    EXPECT_EQ(Tree(h.plugin), c.choice == choice_Install ? h.Installed("new") : Snapshot{});
+    const Snapshot expected = c.choice == choice_Install ? h.Installed("new")
+                              : c.choice == choice_Keep && c.installed ? h.Installed("old")
+                                                                       : Snapshot{};
+    EXPECT_EQ(Tree(h.plugin), expected);
     for (const std::string& line : r.report) EXPECT_EQ(line.find(".vorna-staging"), std::string::npos) << line;
   }
 }
@@ -511,4 +522,226 @@ TEST(RealRuns, AKilledRunLeavesAWholeCopyAndTheNextRunFinishes) {
     EXPECT_EQ(Hidden(h.cfg), std::vector<std::string>{});
     EXPECT_EQ(Count(ReadFile(h.ext), "vorna5.plugin"), next == "install" ? 1u : 0u);
   }
+}
+
+TEST(RealRuns, ARemovalKilledWhileItDeletesIsCleanedUpByTheNextRunWhateverItDoes) {
+  // How long an uninterrupted removal takes here.
+  std::chrono::steady_clock::duration took{};
+  {
+    Host h(300, 32 * 1024);
+    ASSERT_EQ(RunProcess(h, "install", nullptr, "old"), 0);
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunProcess(h, "remove"), 0);
+    took = std::chrono::steady_clock::now() - begin;
+  }
+  const long span = std::max<long>(1, std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+  std::mt19937 random(26);
+  for (int i = 0; i < 8; ++i) {
+    // Mostly in the second half of the removal, while the old copy is deleted.
+    const long delay = std::uniform_int_distribution<long>(span / 3, span * 11 / 10)(random);
+    SCOPED_TRACE("removal killed after " + std::to_string(delay) + " us");
+    Host h(300, 32 * 1024);
+    ASSERT_EQ(RunProcess(h, "install", nullptr, "old"), 0);
+    const Process p = Start(h, "remove");
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    kill(p.pid, SIGKILL);
+    Finish(p);
+    const Snapshot after = Tree(h.plugin);
+    // The next "remove from all" finds no plug-in and keeps the host as it is.
+    std::vector<std::string> lines;
+    EXPECT_EQ(RunProcess(h, "keep", &lines), 0);
+    for (const std::string& line : lines) EXPECT_EQ(line.rfind("error ", 0), std::string::npos) << line;
+    EXPECT_EQ(Hidden(h.cfg), std::vector<std::string>{});
+    EXPECT_EQ(Tree(h.plugin), after);
+  }
+}
+
+// ---- all or nothing per host ----
+
+namespace {
+
+// A mount made by a test, taken down (lazily) when it goes.
+struct Mounted {
+  std::string at;
+  bool ok = false;
+  Mounted(const std::string& at, const char* type, const std::string& options) : at(at) {
+    ok = mount(type, at.c_str(), type, 0, options.c_str()) == 0;
+  }
+  ~Mounted() {
+    if (ok) umount2(at.c_str(), MNT_DETACH);
+  }
+};
+
+// A host whose plug-in and configuration files all lie in an overlay's lower layer, where the
+// plug-in folder cannot be renamed or exchanged (EXDEV) and the files can.
+struct OverlayHost {
+  Host h;
+  std::unique_ptr<Mounted> overlay;
+
+  OverlayHost() {
+    EXPECT_TRUE(RunBatch(h, choice_Install, "old").ok);
+    const std::string lower = h.t / "lower", upper = h.t / "upper", work = h.t / "work";
+    std::filesystem::rename(h.cfg, lower);
+    MakeDirs(h.cfg);
+    MakeDirs(upper);
+    MakeDirs(work);
+    overlay = std::make_unique<Mounted>(h.cfg, "overlay", "lowerdir=" + lower + ",upperdir=" + upper + ",workdir=" + work);
+  }
+};
+
+}  // namespace
+
+TEST(AllOrNothing, AnExchangeTheFileSystemRefusesPutsTheHostBack) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  for (const s32 choice : {choice_Install, choice_Remove}) {
+    SCOPED_TRACE(choice == choice_Install ? "reinstall" : "removal");
+    OverlayHost o;
+    if (!o.overlay->ok) GTEST_SKIP() << "no overlay file system here";
+    const Host& h = o.h;
+    const Snapshot before = Tree(h.plugin);
+    const std::string ext = ReadFile(h.ext), menu = ReadFile(h.menu);
+    ASSERT_FALSE(before.empty());
+    const RunResult r = RunBatch(h, choice);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errors, std::vector<std::string>{(choice == choice_Install ? "Cannot replace: " : "Cannot delete: ") +
+                                                 h.plugin});
+    EXPECT_EQ(r.report, std::vector<std::string>{});  // nothing stayed changed
+    EXPECT_EQ(Tree(h.plugin), before);
+    EXPECT_EQ(ReadFile(h.ext), ext);
+    EXPECT_EQ(ReadFile(h.menu), menu);
+    EXPECT_EQ(Hidden(h.cfg), std::vector<std::string>{});
+  }
+}
+
+TEST(AllOrNothing, AStepRefusedAfterAnotherWasExchangedTakesTheFirstBack) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  // Two plug-in folders of one batch: the first can be exchanged, the second lies in the
+  // overlay's lower layer.
+  TempDir t;
+  ScopedEnv home("HOME", t.path.c_str());
+  for (const char* v : {"old", "new"})
+    for (const char* part : {"a", "b"}) {
+      MakeDirs(t / (std::string(v) + "/" + part));
+      WriteFile(t / (std::string(v) + "/" + part + "/file"), std::string(v) + part);
+    }
+  const std::string lower = t / "lower", merged = t / "merged";
+  MakeDirs(lower + "/b");
+  WriteFile(lower + "/b/file", "oldb");
+  for (const char* f : {"upper", "work", "merged", "cfg/a"}) MakeDirs(t / f);
+  WriteFile(t / "cfg/a/file", "olda");
+  Mounted overlay(merged, "overlay", "lowerdir=" + lower + ",upperdir=" + (t / "upper") + ",workdir=" + (t / "work"));
+  if (!overlay.ok) GTEST_SKIP() << "no overlay file system here";
+  Container<InstallBatch> batches;
+  C4dInstallBatch* b = new C4dInstallBatch(L"two folders");
+  b->filesInstall.value = choice_Install;
+  for (const auto& [src, dst] : {std::pair{t / "new/a", t / "cfg/a"}, std::pair{t / "new/b", merged + "/b"}}) {
+    FileTransfer* f = new FileTransfer(transfer_Files, L"", W(dst).c_str(), true);
+    f->source = W(src).c_str();
+    b->transfers.Move(f);
+  }
+  batches.Move(b);
+  InstallBatchProcessor p(batches);
+  EXPECT_EQ(p.Main(), -1);
+  EXPECT_EQ(Texts(p.errors), std::vector<std::string>{"Cannot replace: " + merged + "/b"});
+  EXPECT_EQ(Texts(p.report), std::vector<std::string>{});
+  EXPECT_EQ(Tree(t / "cfg/a"), (Snapshot{{"/file", "olda"}}));
+  EXPECT_EQ(Tree(merged + "/b"), (Snapshot{{"/file", "oldb"}}));
+  EXPECT_EQ(Hidden(t / "cfg"), std::vector<std::string>{});
+  EXPECT_EQ(Hidden(merged), std::vector<std::string>{});
+}
+
+TEST(AllOrNothing, AFullDiskAtAnyPointLeavesTheWholeOldOrTheWholeNewHost) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  // The host's folder on a small file system, given a little more room each time.
+  for (const bool reinstall : {false, true}) {
+    for (int room = 0; room <= 40; room += 2) {
+      SCOPED_TRACE(std::string(reinstall ? "reinstall" : "first installation") + " with " + std::to_string(room) +
+                   " pages free");
+      Host h(12, 5000);
+      const std::string ext = ReadFile(h.ext), menu = ReadFile(h.menu);
+      Mounted disk(h.cfg, "tmpfs", "size=8m");
+      ASSERT_TRUE(disk.ok);
+      WriteFile(h.ext, ext);
+      WriteFile(h.menu, menu);
+      if (reinstall) {
+        ASSERT_TRUE(RunBatch(h, choice_Install, "old").ok);
+      }
+      const Snapshot before = Tree(h.cfg);
+      struct statvfs fs;
+      ASSERT_EQ(statvfs(h.cfg.c_str(), &fs), 0);
+      const unsigned long used = fs.f_blocks - fs.f_bfree;
+      ASSERT_EQ(mount("tmpfs", h.cfg.c_str(), "tmpfs", MS_REMOUNT, ("size=" + std::to_string((used + room) * 4096)).c_str()), 0);
+      const RunResult r = RunBatch(h, choice_Install);
+      if (!r.ok) {
+        EXPECT_EQ(Tree(h.cfg), before);  // the old host, nothing more: no folder made, no staging
+        EXPECT_EQ(r.report, std::vector<std::string>{});
+        EXPECT_EQ(r.errors.size(), 1u);
+        continue;
+      }
+      EXPECT_EQ(r.errors, std::vector<std::string>{});
+      EXPECT_EQ(Tree(h.plugin), h.Installed("new"));
+      EXPECT_EQ(Hidden(h.cfg), std::vector<std::string>{});
+      EXPECT_EQ(Count(ReadFile(h.ext), "vorna5.plugin"), 1u);
+      // A menu that cannot be written is left to the user, as it stands.
+      if (r.warnings.empty())
+        EXPECT_EQ(Count(ReadFile(h.menu), "Varo5 Modeling"), 1u);
+      else
+        EXPECT_EQ(r.warnings, std::vector<std::string>{"Cannot write: " + h.menu});
+    }
+  }
+}
+
+// ---- the configuration check is a writer too ----
+
+namespace {
+
+const std::string kDefaultWithEntries =
+    Crlf({"MenuSet 1", "MenuEntry 1 \"Create\"", "MenuEntry 2 \"Box\" ", "MenuEntry 1 \"Varo5 Modeling\"",
+          "MenuEntry 2 \"MENU_VORNA5_Start\" \"Start\" ", "MenuEntry 0 . ", "MenuEntry 0 .",
+          "MenuEntry 131072 1 GraphEditor", "MenuEntry 2 \"Graph\" ", "MenuEntry 131072 1 _"});
+// Both orders of a removal and a check end with this menu: the entries out, the placeholder in.
+const std::string kRemovedAndPrepared =
+    Crlf({"MenuSet 1", "MenuEntry 1 \"Create\"", "MenuEntry 2 \"Box\" ", "MenuEntry 0 .",
+          "MenuEntry 131072 1 GraphEditor", "MenuEntry 2 \"Graph\" ", "MenuEntry 131072 1 _"}) +
+    "MenuEntry 1 \"a\"\nMenuEntry 0 .\n";
+
+}  // namespace
+
+TEST(CheckLock, ACheckRacingARemovalEndsAsOneOrTheOther) {
+  std::mt19937 random(3);
+  for (int i = 0; i < 40; ++i) {
+    const long delay = std::uniform_int_distribution<long>(0, 8000)(random);
+    SCOPED_TRACE("check started " + std::to_string(delay) + " us after the removal");
+    Host h(60);
+    ASSERT_TRUE(RunBatch(h, choice_Install, "old").ok);
+    WriteFile(h.menu, kDefaultWithEntries);
+    const std::string modeler = h.t / "modeler.sh";
+    WriteFile(modeler, "#!/bin/sh\nexit 0\n");
+    chmod(modeler.c_str(), 0755);
+    const Process removal = Start(h, "remove");
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    const Process check = Start(h, "check", "new", modeler);
+    std::vector<std::string> lines;
+    EXPECT_EQ(Finish(removal), 0);
+    EXPECT_EQ(Finish(check, &lines), 0);
+    EXPECT_EQ(lines, std::vector<std::string>{"fix 2"});
+    EXPECT_EQ(ReadFile(h.menu), kRemovedAndPrepared);
+  }
+}
+
+TEST(CheckLock, WithoutTheLockTheCheckWritesAndLaunchesNothing) {
+  Host h;
+  WriteFile(h.menu, kDefaultWithEntries);
+  MakeDirs(h.home + "/Library/Preferences");
+  WriteFile(h.home + "/Library/Preferences/Korvimo", "a file where the folder goes");
+  const std::string record = h.t / "launched", modeler = h.t / "modeler.sh";
+  WriteFile(modeler, "#!/bin/sh\necho launched > '" + record + "'\n");
+  chmod(modeler.c_str(), 0755);
+  std::vector<std::string> lines;
+  EXPECT_EQ(Finish(Start(h, "check", "new", modeler), &lines), 1);
+  EXPECT_EQ(lines,
+            std::vector<std::string>{"error Cannot lock: " + h.home + "/Library/Preferences/Korvimo/vorna_install.lock"});
+  EXPECT_EQ(ReadFile(h.menu), kDefaultWithEntries);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(Lexists(record));
 }

@@ -320,12 +320,17 @@ TEST_F(InstallerTest, DiscoveryAndInstallationHandOver) {
   EXPECT_TRUE(in.IsInstallSrcDir(L"Cinema4D/Resources"));
   EXPECT_FALSE(in.IsInstallSrcDir(L"Nothing"));
   in.batches.Move(new PresetsInstallBatch(L"stale"));
+  // While a search runs, functions that touch the batches are ignored. A worker that reads as
+  // running stands in for one, so that a search which ends at once cannot let the call through.
+  in.discovery.Reset(new InstallBatchGen(in.batches));
+  in.discovery->running.store(true);
+  in.Processing(Installer_Param_Fnc(Installer::fnc_QuickInstallTo, 0));
+  EXPECT_FALSE(in.processor);
+  in.discovery->running.store(false);
+  in.discovery.Reset();
   in.Processing(Installer_Fnc(Installer::fnc_SearchingPlatforms));
   EXPECT_EQ(ChildKey(in), InstallPanel1_SearchingPlatforms::kShortKey);
   ASSERT_TRUE(in.discovery);
-  // While the search runs, functions that touch the batches are ignored.
-  in.Processing(Installer_Param_Fnc(Installer::fnc_QuickInstallTo, 0));
-  EXPECT_FALSE(in.processor);
 
   ASSERT_TRUE(FrameUntil(in, [&] { return !in.discovery; }));
   std::vector<std::string> names;

@@ -1,21 +1,14 @@
 #include "Utility/Installer/Batches/InstallBatch.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <cwchar>
 
-#include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
-
 #include "k_Shared_Class/system/SysIO.h"
+#include "Utility/Installer/Batches/BatchCommit.h"
 #include "Utility/Installer/Batches/InstallReport.h"
 
 namespace {
+
+constexpr s32 kLineGrowth = 1024;
 
 // Replaces the first `placeholder` of `path` by `value` without its trailing "/"s.
 void ReplaceFirst(Path<wchar_t>& path, const wchar_t* placeholder, const Path<wchar_t>& value) {
@@ -29,49 +22,13 @@ void ReplaceFirst(Path<wchar_t>& path, const wchar_t* placeholder, const Path<wc
 
 bool IsFolderKind(const FileTransfer& t) { return t.type == transfer_Files || t.type == transfer_HostFiles; }
 
-// The name of a staging folder: inside a kept folder as it stands, beside one after "." and
-// the folder's name.
-const wchar_t* const kStagingName = L".vorna-staging";
-
-enum e_EntryKind { entry_None, entry_Folder, entry_Link, entry_Other };
-
-// What stands at `path` itself (a link is not followed).
-e_EntryKind EntryKind(const wchar_t* path) {
-  Utf8 p(path ? path : L"");
-  struct stat st;
-  if (p.text[0] == 0 || lstat(p.text, &st) != 0) return entry_None;
-  if (S_ISLNK(st.st_mode)) return entry_Link;
-  return S_ISDIR(st.st_mode) ? entry_Folder : entry_Other;
+void AddLine(Container<DynamicString<wchar_t>>& list, const wchar_t* path) {
+  list.Move(new DynamicString<wchar_t>(path), kLineGrowth);
 }
 
-// The folder that holds `path` and the last name, any "/" at the end dropped.
-void SplitLast(const Path<wchar_t>& path, Path<wchar_t>& folder, DynamicString<wchar_t>& name) {
-  s32 end = path.Length();
-  while (end > 1 && path.data[end - 1] == L'/') --end;
-  s32 slash = end - 1;
-  while (slash >= 0 && path.data[slash] != L'/') --slash;
-  if (slash < 0) {
-    folder.SetString(L"");
-    name.SetString(path.count > 0 ? path.data : L"", end);
-    return;
-  }
-  folder.SetString(path.data, slash > 0 ? slash : 1);
-  name.SetString(path.data + slash + 1, end - slash - 1);
-}
-
-bool MakeOneDir(const wchar_t* path) {
-  Utf8 p(path);
-  return p.text[0] != 0 && mkdir(p.text, 0775) == 0;
-}
-
-bool RenameEntry(const wchar_t* from, const wchar_t* to) {
-  Utf8 f(from), t(to);
-  return f.text[0] != 0 && t.text[0] != 0 && rename(f.text, t.text) == 0;
-}
-
-bool IsListed(const Container<DynamicString<wchar_t>>& list, const Path<wchar_t>& path) {
+bool IsListed(const Container<DynamicString<wchar_t>>& list, const wchar_t* path) {
   for (const DynamicString<wchar_t>* s : list)
-    if (std::wcscmp(s->data, path.data) == 0) return true;
+    if (std::wcscmp(s->data, path) == 0) return true;
   return false;
 }
 
@@ -81,14 +38,12 @@ public:
   Container<DynamicString<wchar_t>>& paths;
   explicit StagedEntries(Container<DynamicString<wchar_t>>& paths) : paths(paths) {}
   void SetInfo(bool copy, const wchar_t* /*source*/, const wchar_t* destination) override {
-    if (copy && destination) paths.Move(new DynamicString<wchar_t>(destination), 1024);
+    if (copy && destination) AddLine(paths, destination);
   }
 };
 
-bool FirstLeftIn(const Path<wchar_t>& folder, Path<wchar_t>& left);
-
 // Reports what a deletion below `from` removes as the same path below `as`: the old copy of a
-// destination, deleted under the staging name after the exchange.
+// destination, deleted under the staging name once the new one is in place.
 class DeletedAs : public SysIOInfoCallback {
 public:
   InstallReport& report;
@@ -127,146 +82,11 @@ const wchar_t* Below(const Path<wchar_t>& inner, const Path<wchar_t>& outer) {
   return nullptr;
 }
 
-// The staging name beside `destination`: its folder, "/.", its name and ".vorna-staging".
-bool StagingBeside(const Path<wchar_t>& destination, Path<wchar_t>& parent, Path<wchar_t>& staging) {
-  DynamicString<wchar_t> name;
-  SplitLast(destination, parent, name);
-  if (parent.Length() == 0 || name.Length() == 0) return false;
-  staging = parent;
-  DynamicString<wchar_t> hidden(L".");
-  hidden.AddString(name.data);
-  hidden.AddString(kStagingName);
-  staging.JoinPath(hidden.data);
-  return true;
-}
-
-// Removes what stands at `path` (a folder with all in it; a file or a link itself, never
-// followed). False, with the first entry still there in `left`, when that fails.
-bool RemoveEntry(const Path<wchar_t>& path, Path<wchar_t>& left) {
-  const e_EntryKind kind = EntryKind(path.data);
-  if (kind == entry_None) return true;
-  if (kind == entry_Folder ? SysIO::DelDirRecursive(path.data, nullptr) : SysIO::DelFile(path.data)) return true;
-  if (kind != entry_Folder || !FirstLeftIn(path, left)) left = path;
-  return false;
-}
-
-// Whether this process may remove an entry of status `st` from the folder `folder` (status
-// `fst`): the folder can be written and searched, and its sticky bit does not keep the entry.
-bool MayUnlink(const char* folder, const struct stat& fst, const struct stat& st) {
-  if (faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) != 0) return false;
-  const uid_t me = geteuid();
-  return !(fst.st_mode & S_ISVTX) || me == 0 || st.st_uid == me || fst.st_uid == me;
-}
-
-// The first entry below the folder `folder` that a removal of the whole tree could not
-// remove (files before folders, links not followed); false when everything could go.
-bool FirstUndeletableIn(const Path<wchar_t>& folder, Path<wchar_t>& left) {
-  Utf8 f8(folder.data);
-  struct stat fst;
-  if (lstat(f8.text, &fst) != 0) return false;
-  DIR* d = opendir(f8.text);
-  if (!d) {
-    left = folder;
-    return true;
-  }
-  Container<DynamicString<char>> dirs;
-  bool found = false;
-  while (const dirent* e = readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    DynamicString<char> path(f8.text);
-    path.AddString("/", e->d_name);
-    struct stat st;
-    if (lstat(path.data, &st) != 0) continue;
-    if (!MayUnlink(f8.text, fst, st)) {
-      DynamicString<wchar_t> wide;
-      UTF8_to_UCS2(path, wide);
-      left = wide;
-      found = true;
-      break;
-    }
-    if (S_ISDIR(st.st_mode)) dirs.Move(new DynamicString<char>(path));
-  }
-  closedir(d);
-  if (found) return true;
-  for (const DynamicString<char>* p : dirs) {
-    DynamicString<wchar_t> wide;
-    UTF8_to_UCS2(*p, wide);
-    if (FirstUndeletableIn(Path<wchar_t>(wide), left)) return true;
-  }
-  return false;
-}
-
-// The first file of `destination` that a removal by the source `source` would delete and
-// cannot (folders of the source followed into the same folders of the destination).
-bool FirstUndeletableBySource(const Path<wchar_t>& source, const Path<wchar_t>& destination, Path<wchar_t>& left) {
-  Utf8 d8(destination.data);
-  struct stat fst;
-  if (lstat(d8.text, &fst) != 0 || !S_ISDIR(fst.st_mode)) return false;
-  Container<WFILE> files;
-  SysIO::ScanFiles(files, source.data, L"*", false);
-  for (const WFILE* f : files) {
-    Path<wchar_t> target(destination);
-    target.JoinPath(f->name);
-    Utf8 t8(target.data);
-    struct stat st;
-    if (lstat(t8.text, &st) != 0 || S_ISDIR(st.st_mode) || MayUnlink(d8.text, fst, st)) continue;
-    left = target;
-    return true;
-  }
-  Container<WDIR> dirs;
-  SysIO::ScanDirectories(dirs, source.data, L"*", false);
-  for (const WDIR* dir : dirs) {
-    Path<wchar_t> target(destination);
-    target.JoinPath(dir->name);
-    if (FirstUndeletableBySource(Path<wchar_t>(dir->path), target, left)) return true;
-  }
-  return false;
-}
-
-// Whether `a` and `b` lie on the same mount (a folder that is a mount point is on another one
-// than the folder holding it).
-bool SameMount(const wchar_t* a, const wchar_t* b) {
-  Utf8 a8(a), b8(b);
-  struct statx sa, sb;
-  if (statx(AT_FDCWD, a8.text, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sa) != 0 ||
-      statx(AT_FDCWD, b8.text, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sb) != 0)
-    return false;
-  if ((sa.stx_mask & sb.stx_mask & STATX_MNT_ID) != 0) return sa.stx_mnt_id == sb.stx_mnt_id;
-  return sa.stx_dev_major == sb.stx_dev_major && sa.stx_dev_minor == sb.stx_dev_minor;
-}
-
-// Exchanges the two entries in one step; both stay whole whatever happens.
-bool ExchangeEntries(const wchar_t* a, const wchar_t* b) {
-  Utf8 a8(a), b8(b);
-  return a8.text[0] != 0 && b8.text[0] != 0 && renameat2(AT_FDCWD, a8.text, AT_FDCWD, b8.text, RENAME_EXCHANGE) == 0;
-}
-
-// Renames `from` to `to` unless something is there. A file system that cannot refuse to
-// replace gets a plain rename after a look (runs hold the lock, so no other run comes between).
-bool RenameNew(const wchar_t* from, const wchar_t* to) {
-  Utf8 f8(from), t8(to);
-  if (f8.text[0] == 0 || t8.text[0] == 0) return false;
-  if (renameat2(AT_FDCWD, f8.text, AT_FDCWD, t8.text, RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL) return false;
-  struct stat st;
-  return lstat(t8.text, &st) != 0 && errno == ENOENT && rename(f8.text, t8.text) == 0;
-}
-
-// The first file of `source` that cannot be opened for reading (links are copied as links).
-bool FirstUnreadable(const Path<wchar_t>& source, Path<wchar_t>& file) {
-  Container<WFILE> files;
-  SysIO::ScanFiles(files, source.data, L"*", true);
-  for (const WFILE* f : files) {
-    Utf8 p(f->path);
-    const int fd = open(p.text, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      close(fd);
-    } else if (errno != ELOOP) {
-      file = f->path;
-      return true;
-    }
-  }
-  return false;
+// `path` below `to` instead of `from`, when it lies below `from`.
+Path<wchar_t> Moved(const wchar_t* path, const Path<wchar_t>& from, const Path<wchar_t>& to) {
+  Path<wchar_t> out(to);
+  out.AddString(path + from.Length());
+  return out;
 }
 
 // Whether every entry of the staging tree can move into `into`: no folder where a file goes,
@@ -277,98 +97,89 @@ bool Fits(const Path<wchar_t>& staging, const Path<wchar_t>& into) {
   for (const WFILE* f : files) {
     Path<wchar_t> target(into);
     target.JoinPath(f->name);
-    if (EntryKind(target.data) == entry_Folder) return false;
+    if (SysIO::EntryKind(target.data) == Entry_Folder) return false;
   }
   Container<WDIR> dirs;
   SysIO::ScanDirectories(dirs, staging.data, L"*", false);
   for (const WDIR* d : dirs) {
     Path<wchar_t> target(into);
     target.JoinPath(d->name);
-    const e_EntryKind kind = EntryKind(target.data);
-    if (kind == entry_Folder && !Fits(Path<wchar_t>(d->path), target)) return false;
-    if (kind != entry_Folder && kind != entry_None) return false;
+    const e_EntryKind kind = SysIO::EntryKind(target.data);
+    if (kind == Entry_Folder && !Fits(Path<wchar_t>(d->path), target)) return false;
+    if (kind != Entry_Folder && kind != Entry_None) return false;
   }
   return true;
 }
 
-// Moves the entries of `from` into the folder `into`: files one by one, a folder whole unless
-// `into` has it already (then its entries, and the folder is listed in `kept`).
-bool MoveEntries(const Path<wchar_t>& from, const Path<wchar_t>& into, Container<DynamicString<wchar_t>>& kept) {
+// Moves the entries of `from` into the folder `into`, each step noted: a file takes the place of
+// the one there by an exchange (its old copy then lies in `from`, listed in `replaced`), a
+// folder moves whole unless `into` has one of that name (then its entries, and the folder is
+// listed in `kept`).
+bool MoveEntries(const Path<wchar_t>& from, const Path<wchar_t>& into, BatchCommit& commit,
+                 Container<DynamicString<wchar_t>>& replaced, Container<DynamicString<wchar_t>>& kept) {
   Container<WFILE> files;
   if (!SysIO::ScanFiles(files, from.data, L"*", false)) return false;
   for (const WFILE* f : files) {
     Path<wchar_t> target(into);
     target.JoinPath(f->name);
-    if (!RenameEntry(f->path, target.data)) return false;
+    const Path<wchar_t> staged(f->path);
+    if (SysIO::EntryKind(target.data) == Entry_None) {
+      if (SysIO::RenameNoReplace(staged.data, target.data) != StepResult_Ok) return false;
+      commit.Renamed(staged, target);
+      continue;
+    }
+    if (SysIO::ExchangeEntries(staged.data, target.data) != StepResult_Ok) return false;
+    commit.Exchanged(staged, target);
+    AddLine(replaced, target.data);
   }
   Container<WDIR> dirs;
   if (!SysIO::ScanDirectories(dirs, from.data, L"*", false)) return false;
   for (const WDIR* d : dirs) {
     Path<wchar_t> target(into);
     target.JoinPath(d->name);
-    if (EntryKind(target.data) != entry_Folder) {
-      if (!RenameEntry(d->path, target.data)) return false;
+    const Path<wchar_t> staged(d->path);
+    if (SysIO::EntryKind(target.data) != Entry_Folder) {
+      if (SysIO::RenameNoReplace(staged.data, target.data) != StepResult_Ok) return false;
+      commit.Renamed(staged, target);
       continue;
     }
-    kept.Move(new DynamicString<wchar_t>(target));
-    if (!MoveEntries(Path<wchar_t>(d->path), target, kept) || !SysIO::DelDir(d->path)) return false;
+    AddLine(kept, target.data);
+    if (!MoveEntries(staged, target, commit, replaced, kept)) return false;
   }
   return true;
 }
 
-// After a failed removal by source: the first entry that it should have removed and that is
-// still there.
-bool FirstLeftBySource(const Path<wchar_t>& source, const Path<wchar_t>& destination, bool removeFolders,
-                       Path<wchar_t>& left) {
+// Moves the files of `destination` that `source` names (at every depth) below `away`, each
+// step noted and each moved file listed in `moved`. A link where the source has a folder stays.
+// False, with the file that could not move in `stuck`, at the first failure.
+bool MoveNamedAway(const Path<wchar_t>& source, const Path<wchar_t>& destination, const Path<wchar_t>& away,
+                   BatchCommit& commit, Container<DynamicString<wchar_t>>& moved, Path<wchar_t>& stuck) {
   Container<WFILE> files;
   SysIO::ScanFiles(files, source.data, L"*", false);
+  bool made = SysIO::EntryKind(away.data) == Entry_Folder;
   for (const WFILE* f : files) {
     Path<wchar_t> target(destination);
     target.JoinPath(f->name);
-    const e_EntryKind kind = EntryKind(target.data);
-    if (kind == entry_Other || kind == entry_Link) {
-      left = target;
-      return true;
-    }
+    const e_EntryKind kind = SysIO::EntryKind(target.data);
+    if (kind != Entry_File && kind != Entry_Link) continue;
+    stuck = target;
+    if (!made && !SysIO::MakeDir(away.data)) return false;
+    made = true;
+    Path<wchar_t> aside(away);
+    aside.JoinPath(f->name);
+    if (SysIO::RenameNoReplace(target.data, aside.data) != StepResult_Ok) return false;
+    commit.Renamed(target, aside);
+    AddLine(moved, target.data);
   }
   Container<WDIR> dirs;
   SysIO::ScanDirectories(dirs, source.data, L"*", false);
   for (const WDIR* d : dirs) {
-    Path<wchar_t> target(destination);
+    Path<wchar_t> target(destination), aside(away);
     target.JoinPath(d->name);
-    const e_EntryKind kind = EntryKind(target.data);
-    if (kind == entry_Link && removeFolders) {
-      left = target;
-      return true;
-    }
-    if (kind != entry_Folder) continue;
-    if (FirstLeftBySource(Path<wchar_t>(d->path), target, removeFolders, left)) return true;
-    Container<WFILE> inside;
-    Container<WDIR> below;
-    SysIO::ScanFiles(inside, target.data, L"*", false);
-    SysIO::ScanDirectories(below, target.data, L"*", false);
-    if (removeFolders && inside.count == 0 && below.count == 0) {
-      left = target;  // an emptied folder that could not be removed
-      return true;
-    }
+    aside.JoinPath(d->name);
+    if (SysIO::EntryKind(target.data) != Entry_Folder) continue;
+    if (!MoveNamedAway(Path<wchar_t>(d->path), target, aside, commit, moved, stuck)) return false;
   }
-  return false;
-}
-
-// After a failed removal of a whole folder: the first entry still in it, else the folder.
-bool FirstLeftIn(const Path<wchar_t>& folder, Path<wchar_t>& left) {
-  Container<WFILE> files;
-  SysIO::ScanFiles(files, folder.data, L"*", false);
-  if (files.count > 0) {
-    left = files[0]->path;
-    return true;
-  }
-  Container<WDIR> dirs;
-  SysIO::ScanDirectories(dirs, folder.data, L"*", false);
-  for (const WDIR* d : dirs)
-    if (FirstLeftIn(Path<wchar_t>(d->path), left)) return true;
-  if (EntryKind(folder.data) == entry_None) return false;
-  left = folder;
   return true;
 }
 
@@ -419,7 +230,27 @@ void InstallBatch::CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes) {
 bool InstallBatch::Install(InstallReport& report) {
   if (!CheckFolderSources(report)) return false;
   StagedFolders folders;
-  return PrepareFolders(report, folders) && CommitFolders(report, folders);
+  if (!PrepareFolders(report, folders)) return false;
+  BatchCommit commit;
+  if (!PlaceFolders(report, folders, commit) || !commit.Flush(report)) {
+    folders.keep = !commit.Undo(report);
+    return false;
+  }
+  folders.keep = true;
+  return FinishFolders(report, folders);
+}
+
+bool InstallBatch::DoFileInstall(InstallReport& report, const FileTransfer& transfer) {
+  StagedFolders folders;
+  if (!PrepareFolder(report, transfer, folders) || !CheckFolders(report, folders) || !FlushStaged(report, folders))
+    return false;
+  BatchCommit commit;
+  if (!PlaceFolders(report, folders, commit) || !commit.Flush(report)) {
+    folders.keep = !commit.Undo(report);
+    return false;
+  }
+  folders.keep = true;
+  return FinishFolders(report, folders);
 }
 
 bool InstallBatch::CheckSource(InstallReport& report, const Path<wchar_t>& folder) const {
@@ -437,21 +268,58 @@ bool InstallBatch::CheckFolderSources(InstallReport& report) const {
   return true;
 }
 
-StagedFolders::~StagedFolders() {
-  for (s_FolderStep* step : steps)
-    if (step && step->staging.Length() > 0 && EntryKind(step->staging.data) != entry_None)
-      SysIO::DelDirRecursive(step->staging.data, nullptr);
+bool InstallBatch::RemoveLeftovers(InstallReport& report) const {
+  for (const FileTransfer* t : transfers) {
+    if (!t) continue;
+    Path<wchar_t> destination(t->destination);
+    ReplacePathVariables(destination);
+    Path<wchar_t> parent, beside, left;
+    if (!IsFolderKind(*t)) {
+      // A killed write leaves its temporary beside the configuration file.
+      if (SysIO::StagingPathBeside(destination, parent, beside)) SysIO::RemoveStaleTemporaries(parent.data);
+      continue;
+    }
+    if (SysIO::StagingPathBeside(destination, parent, beside) && !SysIO::RemoveEntry(beside, left))
+      return Fail(report, *t, L"Cannot delete: ", left);
+    if (SysIO::EntryKind(destination.data) != Entry_Folder) continue;
+    Path<wchar_t> inside;
+    SysIO::StagingPathInside(destination, inside);
+    if (!SysIO::RemoveEntry(inside, left)) return Fail(report, *t, L"Cannot delete: ", left);
+  }
+  return true;
 }
 
-bool InstallBatch::DoFileInstall(InstallReport& report, const FileTransfer& transfer) {
-  StagedFolders folders;
-  return PrepareFolder(report, transfer, folders) && CheckFolders(report, folders) && CommitFolders(report, folders);
+StagedFolders::~StagedFolders() {
+  if (keep) return;
+  for (s_FolderStep* step : steps) {
+    if (!step || step->staging.Length() == 0 || step->away) continue;
+    Path<wchar_t> left;
+    SysIO::RemoveEntry(step->staging, left);
+  }
+  // The folders made for the staging folders, innermost first, each only once empty.
+  for (s32 i = madeFolders.count - 1; i >= 0; --i) SysIO::DelDir(madeFolders[i]->data);
+}
+
+bool InstallBatch::MakeFolders(const Path<wchar_t>& folder, StagedFolders& folders) {
+  // The folders that are not there yet, innermost first.
+  Container<DynamicString<wchar_t>> missing;
+  Path<wchar_t> at = Trimmed(folder);
+  while (at.Length() > 1 && SysIO::EntryKind(at.data) == Entry_None) {
+    missing.Move(new DynamicString<wchar_t>(at));
+    Path<wchar_t> up, ignored;
+    if (!SysIO::StagingPathBeside(at, up, ignored)) break;
+    at = up;
+  }
+  const bool made = SysIO::MakeDir(folder.data);
+  for (s32 i = missing.count - 1; i >= 0; --i)
+    if (SysIO::EntryKind(missing[i]->data) == Entry_Folder) folders.madeFolders.Move(new DynamicString<wchar_t>(*missing[i]));
+  return made;
 }
 
 bool InstallBatch::PrepareFolders(InstallReport& report, StagedFolders& folders) {
   for (const FileTransfer* t : transfers)
     if (t && IsFolderKind(*t) && !PrepareFolder(report, *t, folders)) return false;
-  return CheckFolders(report, folders);
+  return CheckFolders(report, folders) && FlushStaged(report, folders);
 }
 
 bool InstallBatch::PrepareFolder(InstallReport& report, const FileTransfer& transfer, StagedFolders& folders) {
@@ -470,13 +338,13 @@ bool InstallBatch::PrepareFolder(InstallReport& report, const FileTransfer& tran
       Path<wchar_t> into(step->staging);
       into.AddString(rest);
       StagedEntries staged(step->staged);
-      if (rest[0] != 0 && EntryKind(into.data) != entry_Folder) {
+      if (rest[0] != 0 && SysIO::EntryKind(into.data) != Entry_Folder) {
         if (!SysIO::MakeDir(into.data)) return Fail(report, transfer, L"Cannot create directory: ", destination);
         staged.SetInfo(true, nullptr, into.data);
       }
       if (!SysIO::CpyDirContent(transfer.source.data, into.data, FileOvr_Overwrite, &staged)) {
         Path<wchar_t> unreadable;
-        if (FirstUnreadable(transfer.source, unreadable)) return Fail(report, transfer, L"Cannot read: ", unreadable);
+        if (SysIO::FirstUnreadable(transfer.source, unreadable)) return Fail(report, transfer, L"Cannot read: ", unreadable);
         return Fail(report, transfer, L"Cannot copy files into: ", destination);
       }
       step->members.Add(&transfer);
@@ -490,40 +358,48 @@ bool InstallBatch::PrepareFolder(InstallReport& report, const FileTransfer& tran
   step->destination = destination;
   folders.steps.Move(step);
 
-  // What a killed run left under the staging names goes first, whatever the choice.
+  // What a killed run left under the staging names goes first.
   Path<wchar_t> parent, beside;
-  const bool hasParent = StagingBeside(destination, parent, beside);
+  const bool hasParent = SysIO::StagingPathBeside(destination, parent, beside);
   Path<wchar_t> left;
-  if (hasParent && !RemoveEntry(beside, left)) return Fail(report, transfer, L"Cannot delete: ", left);
-  const e_EntryKind kind = EntryKind(destination.data);
-  if (kind == entry_Folder) {
-    Path<wchar_t> inside(destination);
-    inside.JoinPath(kStagingName);
-    if (!RemoveEntry(inside, left)) return Fail(report, transfer, L"Cannot delete: ", left);
+  if (hasParent && !SysIO::RemoveEntry(beside, left)) return Fail(report, transfer, L"Cannot delete: ", left);
+  const e_EntryKind kind = SysIO::EntryKind(destination.data);
+  Path<wchar_t> inside;
+  SysIO::StagingPathInside(destination, inside);
+  if (kind == Entry_Folder && !SysIO::RemoveEntry(inside, left)) return Fail(report, transfer, L"Cannot delete: ", left);
+  if (choice == choice_Remove) {
+    // A whole folder (or a link) leaves its name for the staging one; a kept folder gives up
+    // the files of the source into a staging folder inside it.
+    if (kind == Entry_Link || (kind == Entry_Folder && transfer.removeFolder)) {
+      if (!hasParent) return Fail(report, transfer, L"Cannot delete: ", destination);
+      step->staging = beside;
+      step->whole = true;
+    } else if (kind == Entry_Folder) {
+      step->staging = inside;
+    }
+    return true;
   }
-  if (choice == choice_Remove) return true;
 
   // The new files go to a staging folder first: beside the destination, or inside a folder
   // that is kept.
-  if (kind == entry_Other) return Fail(report, transfer, L"Cannot create directory: ", destination);
-  const bool merge = !transfer.removeFolder && kind == entry_Folder;
+  if (kind == Entry_File) return Fail(report, transfer, L"Cannot create directory: ", destination);
+  const bool merge = !transfer.removeFolder && kind == Entry_Folder;
   Path<wchar_t> staging;
   if (merge) {
-    staging = destination;
-    staging.JoinPath(kStagingName);
+    staging = inside;
   } else {
-    if (!hasParent || !SysIO::MakeDir(parent.data))
+    if (!hasParent || !MakeFolders(parent, folders))
       return Fail(report, transfer, L"Cannot create directory: ", destination);
     staging = beside;
   }
-  if (!MakeOneDir(staging.data))
+  if (!SysIO::MakeDir(staging.data) || SysIO::EntryKind(staging.data) != Entry_Folder)
     return Fail(report, transfer, merge ? L"Cannot copy files into: " : L"Cannot create directory: ", destination);
   step->staging = staging;
   step->whole = !merge;
   StagedEntries staged(step->staged);
   if (!SysIO::CpyDirContent(transfer.source.data, staging.data, FileOvr_Overwrite, &staged)) {
     Path<wchar_t> unreadable;
-    if (FirstUnreadable(transfer.source, unreadable)) return Fail(report, transfer, L"Cannot read: ", unreadable);
+    if (SysIO::FirstUnreadable(transfer.source, unreadable)) return Fail(report, transfer, L"Cannot read: ", unreadable);
     return Fail(report, transfer, L"Cannot copy files into: ", destination);
   }
   return true;
@@ -534,22 +410,25 @@ bool InstallBatch::CheckFolders(InstallReport& report, StagedFolders& folders) {
     if (!step) continue;
     const FileTransfer& transfer = *step->transfer;
     const Path<wchar_t>& destination = step->destination;
-    const e_EntryKind kind = EntryKind(destination.data);
+    const e_EntryKind kind = SysIO::EntryKind(destination.data);
     Path<wchar_t> left;
-    if (kind != entry_Folder) continue;  // nothing to remove, or a link that goes as a link
-    if (step->staging.Length() == 0) {
-      // A whole folder to remove: all of it must go, or nothing.
-      if (filesInstall.value != choice_Remove || !transfer.removeFolder) continue;
-      Path<wchar_t> parent, away;
-      if (!StagingBeside(destination, parent, away) || !SameMount(parent.data, destination.data))
-        return Fail(report, transfer, L"Cannot delete: ", destination);  // a mount point cannot leave
-      if (FirstUndeletableIn(destination, left)) return Fail(report, transfer, L"Cannot delete: ", left);
+    if (kind != Entry_Folder) continue;  // nothing to remove, or a link that goes as a link
+    if (filesInstall.value == choice_Remove) {
+      if (step->whole) {
+        // A whole folder to remove: all of it must go, or nothing.
+        Path<wchar_t> parent, away;
+        if (!SysIO::StagingPathBeside(destination, parent, away) || !SysIO::SameMount(parent.data, destination.data))
+          return Fail(report, transfer, L"Cannot delete: ", destination);  // a mount point cannot leave
+        if (SysIO::FirstUndeletableIn(destination, left)) return Fail(report, transfer, L"Cannot delete: ", left);
+      } else if (SysIO::FirstUndeletableBySource(transfer.source, destination, left)) {
+        return Fail(report, transfer, L"Cannot delete: ", left);
+      }
       continue;
     }
     if (step->whole) {
-      if (!SameMount(step->staging.data, destination.data))
+      if (!SysIO::SameMount(step->staging.data, destination.data))
         return Fail(report, transfer, L"Cannot replace: ", destination);
-      if (FirstUndeletableIn(destination, left)) return Fail(report, transfer, L"Cannot delete: ", left);
+      if (SysIO::FirstUndeletableIn(destination, left)) return Fail(report, transfer, L"Cannot delete: ", left);
       continue;
     }
     // Something of another kind where a staged entry goes would stop the move half-way.
@@ -557,116 +436,141 @@ bool InstallBatch::CheckFolders(InstallReport& report, StagedFolders& folders) {
     for (const FileTransfer* member : step->members) {
       Path<wchar_t> into(member->destination);
       ReplacePathVariables(into);
-      if (FirstUndeletableBySource(member->source, into, left)) return Fail(report, *member, L"Cannot delete: ", left);
+      if (SysIO::FirstUndeletableBySource(member->source, into, left)) return Fail(report, *member, L"Cannot delete: ", left);
     }
   }
   return true;
 }
 
-bool InstallBatch::CommitFolders(InstallReport& report, StagedFolders& folders) {
-  for (s_FolderStep* step : folders.steps)
-    if (step && !CommitFolder(report, *step)) return false;
+bool InstallBatch::FlushStaged(InstallReport& report, StagedFolders& folders) {
+  // One flush for each file system that holds staged copies.
+  Container<DynamicString<wchar_t>> flushed;
+  for (s_FolderStep* step : folders.steps) {
+    if (!step || step->staging.Length() == 0 || filesInstall.value != choice_Install) continue;
+    bool done = false;
+    for (const DynamicString<wchar_t>* other : flushed) done = done || SysIO::SameMount(other->data, step->staging.data);
+    if (done) continue;
+    if (!SysIO::FlushFileSystem(step->staging.data))
+      return Fail(report, *step->transfer, L"Cannot copy files into: ", step->destination);
+    flushed.Move(new DynamicString<wchar_t>(step->staging));
+  }
   return true;
 }
 
-bool InstallBatch::CommitFolder(InstallReport& report, s_FolderStep& step) {
+bool InstallBatch::PlaceFolders(InstallReport& report, StagedFolders& folders, BatchCommit& commit) {
+  for (s_FolderStep* step : folders.steps)
+    if (step && !PlaceFolder(report, *step, commit)) return false;
+  return true;
+}
+
+bool InstallBatch::PlaceFolder(InstallReport& report, s_FolderStep& step, BatchCommit& commit) {
   const FileTransfer& transfer = *step.transfer;
   const Path<wchar_t>& destination = step.destination;
-  Install_SysIOInfoCallback callback(report);
-  const e_EntryKind kind = EntryKind(destination.data);
-  Path<wchar_t> left;
+  const e_EntryKind kind = SysIO::EntryKind(destination.data);
 
   if (filesInstall.value == choice_Remove) {
-    // A destination that is a link is never entered: the link goes, its target stays.
-    if (kind == entry_Link) {
-      if (!SysIO::DelFile(destination.data)) return Fail(report, transfer, L"Cannot delete: ", destination);
-      report.AddReport(L"Deleting:", destination.data);
+    if (step.staging.Length() == 0) return true;  // nothing there to remove
+    if (step.whole) {
+      // The whole folder (or the link) leaves its name in one step; it goes at the end.
+      if (kind == Entry_None) return true;
+      if (SysIO::RenameNoReplace(destination.data, step.staging.data) != StepResult_Ok)
+        return Fail(report, transfer, L"Cannot delete: ", destination);
+      commit.Renamed(destination, step.staging);
+      step.away = true;
       return true;
     }
-    if (!transfer.removeFolder || kind != entry_Folder) return RemoveOld(report, transfer, destination, callback);
-    // The whole folder leaves its name in one step, then goes.
-    Path<wchar_t> parent, away;
-    if (!StagingBeside(destination, parent, away) || !RenameNew(destination.data, away.data))
-      return Fail(report, transfer, L"Cannot delete: ", destination);
-    step.staging = away;
-    DeletedAs deleted(report, away, destination);
-    SysIO::DelDirContentBySrc(transfer.source.data, away.data, true, &deleted);
-    if (EntryKind(away.data) == entry_Folder && !SysIO::DelDirRecursive(away.data, &deleted)) {
-      if (!FirstLeftIn(away, left)) left = away;
-      return Fail(report, transfer, L"Cannot delete: ", left);
-    }
-    step.staging.SetString(L"");
+    if (kind != Entry_Folder) return true;
+    Path<wchar_t> stuck;
+    if (!MoveNamedAway(transfer.source, destination, step.staging, commit, step.replaced, stuck))
+      return Fail(report, transfer, L"Cannot delete: ", stuck);
     return true;
   }
 
-  const Path<wchar_t> staging(step.staging);
-  const s32 cut = staging.Length();
   if (step.whole) {
-    if (kind == entry_None) {
-      if (!RenameNew(staging.data, destination.data))
+    if (kind == Entry_None) {
+      if (SysIO::RenameNoReplace(step.staging.data, destination.data) != StepResult_Ok)
         return Fail(report, transfer, L"Cannot copy files into: ", destination);
-    } else if (!ExchangeEntries(staging.data, destination.data)) {
+      commit.Renamed(step.staging, destination);
+      return true;
+    }
+    // The new copy takes the destination's name and the old one the staging name.
+    if (SysIO::ExchangeEntries(step.staging.data, destination.data) != StepResult_Ok)
       return Fail(report, transfer, L"Cannot replace: ", destination);
+    commit.Exchanged(step.staging, destination);
+    return true;
+  }
+
+  // Into a kept folder: entry by entry, each replaced file exchanged with its new copy.
+  if (kind != Entry_Folder || !MoveEntries(step.staging, destination, commit, step.replaced, step.kept))
+    return Fail(report, transfer, L"Cannot copy files into: ", destination);
+  return true;
+}
+
+bool InstallBatch::FinishFolders(InstallReport& report, StagedFolders& folders) {
+  bool whole = true;
+  for (s_FolderStep* step : folders.steps)
+    if (step && !FinishFolder(report, *step)) whole = false;
+  return whole;
+}
+
+bool InstallBatch::FinishFolder(InstallReport& report, s_FolderStep& step) {
+  const FileTransfer& transfer = *step.transfer;
+  const Path<wchar_t>& destination = step.destination;
+  const Path<wchar_t>& staging = step.staging;
+  if (staging.Length() == 0) return true;
+  Path<wchar_t> left;
+  bool removed = true;
+
+  // The old files that the staging folder now holds go, told under their old names.
+  for (const DynamicString<wchar_t>* target : step.replaced) {
+    const Path<wchar_t> aside = Moved(target->data, destination, staging);
+    if (!SysIO::DelFile(aside.data)) {
+      if (removed) left = aside;
+      removed = false;
+      continue;
     }
-    // The new copy is in place; the old one now has the staging name.
-    bool removed = true;
-    if (kind == entry_Link) {
-      removed = SysIO::DelFile(staging.data);
-      if (removed) report.AddReport(L"Deleting:", destination.data);
-    } else if (kind == entry_Folder) {
-      DeletedAs deleted(report, staging, destination);
-      SysIO::DelDirContentBySrc(transfer.source.data, staging.data, transfer.removeFolder, &deleted);
-      removed = EntryKind(staging.data) != entry_Folder || SysIO::DelDirRecursive(staging.data, &deleted);
+    report.AddReport(L"Deleting:", target->data);
+  }
+
+  const bool install = filesInstall.value == choice_Install;
+  const e_EntryKind old = SysIO::EntryKind(staging.data);
+  if (step.whole && (step.away || install)) {
+    // The old copy (or link) now has the staging name.
+    DeletedAs deleted(report, staging, destination);
+    if (old == Entry_Link || old == Entry_File) {
+      if (SysIO::DelFile(staging.data))
+        report.AddReport(L"Deleting:", destination.data);
+      else if (removed) {
+        left = staging;
+        removed = false;
+      }
+    } else if (old == Entry_Folder) {
+      SysIO::DelDirContentBySrc(transfer.source.data, staging.data, transfer.removeFolder || step.away, &deleted);
+      if (SysIO::EntryKind(staging.data) == Entry_Folder && !SysIO::DelDirRecursive(staging.data, &deleted)) {
+        if (removed && !SysIO::FirstLeftIn(staging, left)) left = staging;
+        removed = false;
+      }
     }
-    report.AddReport(L"Creating:", destination.data);
+  } else if (old == Entry_Folder) {
+    // What is left inside the staging folder is only the folders the move kept.
+    Path<wchar_t> stays;
+    if (!SysIO::RemoveEntry(staging, stays) && removed) {
+      left = stays;
+      removed = false;
+    }
+  }
+
+  if (install) {
+    const s32 cut = staging.Length();
+    if (step.whole) report.AddReport(L"Creating:", destination.data);
     for (const DynamicString<wchar_t>* entry : step.staged) {
       Path<wchar_t> placed(destination);
       placed.JoinPath(entry->data + cut);
-      report.AddReport(L"Creating:", placed.data);
+      if (!IsListed(step.kept, placed.data)) report.AddReport(L"Creating:", placed.data);
     }
-    if (!removed) {
-      if (!FirstLeftIn(staging, left)) left = staging;
-      return Fail(report, transfer, L"Cannot delete: ", left);
-    }
-    step.staging.SetString(L"");
-    return true;
   }
-
-  // Into a kept folder: the old files of every transfer go, then the staged entries move in.
-  for (const FileTransfer* member : step.members) {
-    Path<wchar_t> into(member->destination);
-    ReplacePathVariables(into);
-    if (!RemoveOld(report, *member, into, callback)) return false;
-  }
-  Container<DynamicString<wchar_t>> kept;  // folders of the destination that were there
-  const bool moved = EntryKind(destination.data) == entry_Folder && MoveEntries(staging, destination, kept) &&
-                     SysIO::DelDir(staging.data);
-  for (const DynamicString<wchar_t>* entry : step.staged) {
-    Path<wchar_t> placed(destination);
-    placed.JoinPath(entry->data + cut);
-    if (IsListed(kept, placed) || (!moved && EntryKind(placed.data) == entry_None)) continue;
-    report.AddReport(L"Creating:", placed.data);
-  }
-  if (!moved) return Fail(report, transfer, L"Cannot copy files into: ", destination);
+  if (!removed) return Fail(report, transfer, L"Cannot delete: ", left);
   step.staging.SetString(L"");
-  return true;
-}
-
-bool InstallBatch::RemoveOld(InstallReport& report, const FileTransfer& transfer, const Path<wchar_t>& destination,
-                             SysIOInfoCallback& callback) {
-  // With the whole folder to go, what the removal by source left is the whole removal's to take.
-  if (!SysIO::DelDirContentBySrc(transfer.source.data, destination.data, transfer.removeFolder, &callback) &&
-      !transfer.removeFolder) {
-    Path<wchar_t> left;
-    if (!FirstLeftBySource(transfer.source, destination, transfer.removeFolder, left)) left = destination;
-    return Fail(report, transfer, L"Cannot delete: ", left);
-  }
-  if (transfer.removeFolder && EntryKind(destination.data) == entry_Folder &&
-      !SysIO::DelDirRecursive(destination.data, &callback)) {
-    Path<wchar_t> left;
-    if (!FirstLeftIn(destination, left)) left = destination;
-    return Fail(report, transfer, L"Cannot delete: ", left);
-  }
   return true;
 }
 

@@ -11,10 +11,13 @@
 // discovery builds it, the main thread sets its choices, the processor thread installs it,
 // telling what it does only through an InstallReport (InstallReport.h).
 //
-// Installing goes in two steps: every folder transfer is first staged (its new copy made beside
-// the destination, or inside a destination folder that is kept), and only once all of them are
-// ready are they put in place, in order. A staged copy that replaces a whole folder is
-// exchanged with it in one step; the old copy, then under the staging name, is deleted after.
+// Installing goes in three steps. Every folder transfer is first staged (its new copy made
+// beside the destination, or inside a destination folder that is kept) and flushed to disk.
+// Then everything is put in place through steps that can be taken back (BatchCommit.h): a
+// staged copy that replaces a whole folder is exchanged with it, one that goes into a kept
+// folder moves in entry by entry, exchanging each file it replaces. A failure anywhere there
+// takes every step back. Only once all of the batch is in place do the old copies, then under
+// the staging names, go.
 #pragma once
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
@@ -24,6 +27,7 @@
 #include "Utility/Installer/Batches/FileTransfer.h"
 #include "Utility/Installer/Batches/InstallChoiceCells.h"
 
+class BatchCommit;
 class InstallReport;
 class SysIOInfoCallback;
 
@@ -32,15 +36,22 @@ struct s_FolderStep {
   const FileTransfer* transfer = nullptr;     // the first transfer to the destination
   DynamicArray<const FileTransfer*> members;  // every transfer staged into this step, in order
   Path<wchar_t> destination;                  // placeholders replaced
-  Path<wchar_t> staging;                      // empty when nothing is staged (or no longer)
+  Path<wchar_t> staging;                      // the staging entry (empty when there is none)
   bool whole = false;                         // the staged folder replaces the destination
+  bool away = false;                          // a removal: the destination went to `staging`
   Container<DynamicString<wchar_t>> staged;   // every entry the copy made, in order
+  Container<DynamicString<wchar_t>> replaced; // destination files whose old copies went to staging
+  Container<DynamicString<wchar_t>> kept;     // folders of the destination that the move kept
 };
 
-// The folder transfers of a batch made ready. What is still staged when it goes is removed.
+// The folder transfers of a batch made ready. What is still staged when it goes is removed, and
+// so are the folders that preparing made, once empty, unless `keep` is set.
 class StagedFolders {
 public:
   Container<s_FolderStep> steps;
+  Container<DynamicString<wchar_t>> madeFolders;  // parents made while preparing, outermost first
+  bool keep = false;  // leave the staged entries and the made folders (the batch is in place,
+                      // or could not be taken back)
 
   StagedFolders() = default;
   StagedFolders(const StagedFolders&) = delete;
@@ -95,15 +106,17 @@ public:
 
   // Appends the non-zero check result of every transfer, in order.
   void CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes);
-  // One folder transfer (kinds 0 and 1) under the files choice, prepared and put in place. A
-  // destination that is a link is removed as a link ("Deleting:"), never entered. What a
-  // killed run left under the staging names goes first. Installing stages the whole copy
-  // before anything is removed; a staged folder that replaces the destination is exchanged
-  // with it atomically (a destination that cannot be exchanged, a mount point, is the error
-  // "Cannot replace: "), a staged folder inside a kept folder moves in entry by entry. Removing
-  // a whole folder renames it away first, then deletes it. Report lines follow what was done:
-  // "Deleting:" for each entry removed, then "Creating:" for each entry in place.
+  // One folder transfer (kinds 0 and 1) under the files choice, prepared and put in place as
+  // a batch's are. A destination that is a link is removed as a link ("Deleting:"), never
+  // entered. A destination that cannot be exchanged (a mount point, a file system without the
+  // exchange) is the error "Cannot replace: ". Report lines follow what was done: "Deleting:"
+  // for each entry removed, then "Creating:" for each entry in place.
   bool DoFileInstall(InstallReport& report, const FileTransfer& transfer);
+  // What a killed run left under the staging names beside (and inside) the destinations of the
+  // folder transfers goes, and the stale temporary files beside the configuration files;
+  // whatever the choices. False, with the error "Cannot delete: " and the first entry that
+  // could not go, when something stays.
+  bool RemoveLeftovers(InstallReport& report) const;
   // Replaces the first "%PATH%", then the first "%CONFIG_PATH%", dropping a trailing "/" of
   // the value.
   void ReplacePathVariables(Path<wchar_t>& path) const;
@@ -113,20 +126,26 @@ protected:
   // be readable, else the error "Cannot read: " with that folder and false.
   bool CheckFolderSources(InstallReport& report) const;
   bool CheckSource(InstallReport& report, const Path<wchar_t>& folder) const;
-  // Stages the folder transfers, in order; false (an error added, nothing changed but what
-  // is staged) when one cannot be made ready. A transfer to a destination that an earlier one
-  // stages (the same folder or one inside it) is staged with it.
+  // Stages the folder transfers, in order, checks that every step can go in place and flushes
+  // what was staged; false (an error added, nothing changed but what is staged) when one cannot
+  // be made ready. A transfer to a destination that an earlier one stages (the same folder or
+  // one inside it) is staged with it.
   bool PrepareFolders(InstallReport& report, StagedFolders& folders);
   bool PrepareFolder(InstallReport& report, const FileTransfer& transfer, StagedFolders& folders);
   // Whether every staged step can go in place: what must be removed can be removed.
   bool CheckFolders(InstallReport& report, StagedFolders& folders);
-  // Puts the staged folders in place (or removes), in order; false at the first failure.
-  bool CommitFolders(InstallReport& report, StagedFolders& folders);
-  bool CommitFolder(InstallReport& report, s_FolderStep& step);
-  // The removal step of a folder transfer; a failure is the error "Cannot delete: " with the
-  // first entry that is still there.
-  bool RemoveOld(InstallReport& report, const FileTransfer& transfer, const Path<wchar_t>& destination,
-                 SysIOInfoCallback& callback);
+  // Writes what was staged to disk before anything is put in place.
+  bool FlushStaged(InstallReport& report, StagedFolders& folders);
+  // Puts the staged folders in place (or moves the old ones away), in order, each step noted
+  // in `commit`; false at the first failure (an error added; the caller takes the steps back).
+  bool PlaceFolders(InstallReport& report, StagedFolders& folders, BatchCommit& commit);
+  bool PlaceFolder(InstallReport& report, s_FolderStep& step, BatchCommit& commit);
+  // Once the whole batch is in place: deletes the old copies and tells the report lines of every
+  // step, in order. False when an old copy could not go ("Cannot delete: ", the new copy stays).
+  bool FinishFolders(InstallReport& report, StagedFolders& folders);
+  bool FinishFolder(InstallReport& report, s_FolderStep& step);
+  // Makes `folder` and the folders missing above it, noting each one made.
+  static bool MakeFolders(const Path<wchar_t>& folder, StagedFolders& folders);
   // The quick choices of one files or menu choice, present or not.
   static s32 QuickAllChoice(bool install, bool present);
   static s32 QuickRowChoice(bool install, bool chosen);

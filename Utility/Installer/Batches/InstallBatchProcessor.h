@@ -5,9 +5,9 @@
 //                              warnings, errors and two flags; unstarted, it also gathers the
 //                              configuration check of every batch
 //
-// One run at a time changes hosts: a run holds an exclusive lock on kLockFileName in the user's
-// Korvimo folder from before its first batch until after its last; a second run waits for it
-// and then works on what it finds.
+// One installer at a time changes hosts: a run holds the lock of runs (InstallRunLock.h) from
+// before its first batch until after its last, the configuration check while it checks; a
+// second one waits for it and then works on what it finds.
 //
 // The processor refers to the batch list, which its owner keeps (it owns the batches). Only
 // the worker writes the lists and flags while it runs, without a lock; the owner reads them
@@ -21,6 +21,7 @@
 #include "k_Shared_Class/system/Thread/BThread.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
 #include "Utility/Installer/Batches/InstallReport.h"
+#include "Utility/Installer/Batches/InstallRunLock.h"
 
 class InstallBatchProcessor : public BThread, public InstallReport {
 public:
@@ -35,10 +36,11 @@ public:
   ~InstallBatchProcessor() override;
 
   // The lock file of installation runs, in the user's Korvimo folder.
-  static constexpr const wchar_t* kLockFileName = L"vorna_install.lock";
+  static constexpr const wchar_t* kLockFileName = InstallRunLock::kFileName;
 
   // Installs every batch in order, holding the lock of installation runs: 0, or -1 at the
-  // first batch that fails (later batches are not touched). A lock that cannot be taken is the
+  // first batch that fails (later batches are not touched). Before each batch, what a killed
+  // run left at its destinations goes, whatever its choices. A lock that cannot be taken is the
   // error "Cannot lock: " with its file (-1, nothing touched). Once the owner sets `stop` on
   // the running worker, no further batch starts (-1): a run still waiting for the lock ends
   // without one; the batch under way (or the first one) is finished.
@@ -52,6 +54,9 @@ public:
   void SetCloseHosts() override { closeHosts = true; }
   void SetMenuManual() override { menuManual = true; }
 
-  // The non-zero check results of every batch, in order; empty when nothing needs fixing.
-  void CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes) const;
+  // The non-zero check results of every batch, in order (empty when nothing needs fixing),
+  // made under the lock of runs. With `wait`, a lock another run holds is waited for as a run
+  // waits (until `stop`); without, Busy returns at once. Busy and Failed check nothing (no
+  // file written, no program launched); Failed adds the error "Cannot lock: " and the file.
+  e_RunLock CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes, bool wait = true);
 };

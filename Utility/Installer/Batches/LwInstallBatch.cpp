@@ -5,6 +5,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Sort.h"
 #include "k_Shared_Class/system/SysIO.h"
+#include "Utility/Installer/Batches/BatchCommit.h"
 #include "Utility/Installer/Batches/FileTransfer.h"
 #include "Utility/Installer/Batches/InstallReport.h"
 #include "Utility/Installer/Batches/LWExtConfig.h"
@@ -89,6 +90,7 @@ bool LwInstallBatch::PrepareExtensions(InstallReport& report, const FileTransfer
     report.SetCloseHosts();
     return false;
   }
+  out.original = text;
   DynamicString<char> entries;
   if (choice == choice_Install && SysIO::ReadTextUTF8FileToDACSTR(transfer.source.data, entries) != FileResult_Ok) {
     report.AddError(L"Cannot read: ", transfer.source.data);
@@ -136,23 +138,26 @@ bool LwInstallBatch::PrepareMenu(InstallReport& report, const FileTransfer& tran
     report.AddError(L"Invalid LW menu branch: ", files[rewrite.invalidBranch]->path);
     return false;
   }
+  out.original = std::move(text);
   out.text = std::move(rewrite.text);
   out.write = rewrite.write;
   out.warnings = std::move(rewrite.warnings);
   return true;
 }
 
-bool LwInstallBatch::CommitConfig(InstallReport& report, const s_ConfigWrite& config) {
+LwInstallBatch::s_ConfigWrite::~s_ConfigWrite() {
+  if (!keep && staged.Length() > 0) SysIO::DelFile(staged.data);
+}
+
+bool LwInstallBatch::StageConfig(InstallReport& report, s_ConfigWrite& config) {
   for (s32 i = 0; i < config.warnings.count; ++i) {
     report.AddWarning(config.warnings.data[i], config.path.data);
     report.SetMenuManual();
   }
   if (!config.write) return true;
-  // Written through a temporary file renamed over the old one: a failure keeps the old text.
-  if (SysIO::WriteTextUTF8FileFromDACSTR(config.path.data, config.text) == FileResult_Ok) {
-    report.AddReport(L"Modifying:", config.path.data);
+  if (SysIO::StageTextUTF8File(config.path.data, config.text, config.target, config.staged) == FileResult_Ok)
     return true;
-  }
+  config.write = false;
   if (config.menu) {
     // The old menu stays; the branches are left to the user.
     report.AddWarning(L"Cannot write: ", config.path.data);
@@ -164,14 +169,64 @@ bool LwInstallBatch::CommitConfig(InstallReport& report, const s_ConfigWrite& co
   return false;
 }
 
+bool LwInstallBatch::PlaceConfig(InstallReport& report, s_ConfigWrite& config, BatchCommit& commit) {
+  if (!config.write) return true;
+  // The old file takes the staged name, to go once the batch is in place; a file system that
+  // cannot exchange gets a replacement, and the old bytes are kept to put back.
+  int result = SysIO::ExchangeEntries(config.staged.data, config.target.data);
+  if (result == StepResult_Ok) {
+    commit.Exchanged(config.staged, config.target);
+    config.placed = true;
+    return true;
+  }
+  if (result == StepResult_Unsupported) {
+    result = SysIO::ReplaceEntry(config.staged.data, config.target.data);
+    if (result == StepResult_Ok) {
+      commit.Replaced(config.target, config.original);
+      config.staged.SetString(L"");
+      config.placed = true;
+      return true;
+    }
+  }
+  SysIO::DelFile(config.staged.data);
+  config.staged.SetString(L"");
+  config.write = false;
+  if (config.menu) {
+    report.AddWarning(L"Cannot write: ", config.path.data);
+    report.SetMenuManual();
+    return true;
+  }
+  report.AddError(L"Cannot write: ", config.path.data);
+  report.SetCloseHosts();
+  return false;
+}
+
+void LwInstallBatch::FinishConfig(InstallReport& report, s_ConfigWrite& config) {
+  if (!config.placed) return;
+  report.AddReport(L"Modifying:", config.path.data);
+  if (config.staged.Length() > 0) SysIO::DelFile(config.staged.data);  // the old text
+  config.staged.SetString(L"");
+}
+
+bool LwInstallBatch::CommitAlone(InstallReport& report, s_ConfigWrite& config) {
+  if (!StageConfig(report, config)) return false;
+  BatchCommit commit;
+  if (!PlaceConfig(report, config, commit) || !commit.Flush(report)) {
+    config.keep = !commit.Undo(report);
+    return false;
+  }
+  FinishConfig(report, config);
+  return true;
+}
+
 bool LwInstallBatch::DoMenuInstall(InstallReport& report, const FileTransfer& transfer) {
   s_ConfigWrite config;
-  return PrepareMenu(report, transfer, config) && CommitConfig(report, config);
+  return PrepareMenu(report, transfer, config) && CommitAlone(report, config);
 }
 
 bool LwInstallBatch::DoExtensionsInstall(InstallReport& report, const FileTransfer& transfer) {
   s_ConfigWrite config;
-  return PrepareExtensions(report, transfer, config) && CommitConfig(report, config);
+  return PrepareExtensions(report, transfer, config) && CommitAlone(report, config);
 }
 
 bool LwInstallBatch::Install(InstallReport& report) {
@@ -192,9 +247,30 @@ bool LwInstallBatch::Install(InstallReport& report) {
   }
   StagedFolders folders;
   if (!PrepareFolders(report, folders)) return false;
-  for (const s_ConfigWrite* config : configs)
-    if (!CommitConfig(report, *config)) return false;
-  return CommitFolders(report, folders);
+  for (s_ConfigWrite* config : configs)
+    if (!StageConfig(report, *config)) return false;
+
+  BatchCommit commit;
+  const auto placeConfigs = [&] {
+    for (s_ConfigWrite* config : configs)
+      if (!PlaceConfig(report, *config, commit)) return false;
+    return true;
+  };
+  // A host names only what is there: new files go in before the files that name them, and
+  // leave after the files no longer do.
+  const bool filesFirst = filesInstall.value == choice_Install;
+  bool placed = filesFirst ? PlaceFolders(report, folders, commit) && placeConfigs()
+                           : placeConfigs() && PlaceFolders(report, folders, commit);
+  placed = placed && commit.Flush(report);
+  if (!placed) {
+    const bool back = commit.Undo(report);
+    folders.keep = !back;
+    for (s_ConfigWrite* config : configs) config->keep = !back;
+    return false;
+  }
+  folders.keep = true;
+  for (s_ConfigWrite* config : configs) FinishConfig(report, *config);
+  return FinishFolders(report, folders);
 }
 
 bool LwInstallBatch::IsModifySomething() const {

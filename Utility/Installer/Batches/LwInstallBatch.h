@@ -3,9 +3,11 @@
 // rewrites of their texts are LWExtConfig.h and LWMenuConfig.h.
 //
 // Installing prepares everything before it changes anything: both configuration files are read
-// and their new texts made, and every folder transfer is staged. Only then are the files
-// written (the extension file, then the menu file) and the folders put in place, so that a
-// failure while preparing leaves the host as it was.
+// and their new texts written to files of their own beside them, and every folder transfer is
+// staged. Then all of it is put in place through steps that can be taken back: the folders
+// before the files that name them when installing, the files before the folders when removing,
+// so that a host never names a plug-in that is not there. A failure there takes every step
+// back and leaves the host as it was.
 #pragma once
 
 #include "k_Shared_Class/_KTL_/Data_Structures/DynamicArray.h"
@@ -46,18 +48,32 @@ public:
   bool DoExtensionsInstall(InstallReport& report, const FileTransfer& transfer);
 
 private:
-  // A configuration file made ready: its new text and what to tell when it is written.
+  // A configuration file made ready: its new text, staged beside it, and what to tell.
   struct s_ConfigWrite {
     Path<wchar_t> path;
     DynamicString<char> text;
+    DynamicString<char> original;           // the bytes read, for a file system that cannot exchange
     bool write = false;
     bool menu = false;                      // a failed write is a warning, not an error
     DynamicArray<const wchar_t*> warnings;  // each followed by the path
+    Path<wchar_t> target;                   // the file the text replaces (a link followed)
+    Path<wchar_t> staged;                   // the new text's file; once exchanged, the old one's
+    bool placed = false;
+    bool keep = false;  // leave the staged file (its old text could not be put back)
+
+    ~s_ConfigWrite();
   };
 
   // Read the file and make its new text; false (an error added) when that cannot be done.
   bool PrepareExtensions(InstallReport& report, const FileTransfer& transfer, s_ConfigWrite& out) const;
   bool PrepareMenu(InstallReport& report, const FileTransfer& transfer, s_ConfigWrite& out) const;
-  // Tells the warnings, writes the file and, once written, reports "Modifying:".
-  static bool CommitConfig(InstallReport& report, const s_ConfigWrite& config);
+  // Tells the warnings and writes the new text beside the file. A menu that cannot be written
+  // is a warning and stays as it is; an extension file is an error (false).
+  static bool StageConfig(InstallReport& report, s_ConfigWrite& config);
+  // Puts the staged text in place, the step noted in `commit`; false as StageConfig.
+  static bool PlaceConfig(InstallReport& report, s_ConfigWrite& config, BatchCommit& commit);
+  // Once the batch is in place: "Modifying:" and the old text goes.
+  static void FinishConfig(InstallReport& report, s_ConfigWrite& config);
+  // One configuration file prepared, staged and put in place on its own.
+  static bool CommitAlone(InstallReport& report, s_ConfigWrite& config);
 };

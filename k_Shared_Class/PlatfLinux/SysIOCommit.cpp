@@ -1,0 +1,244 @@
+// SysIO's steps of a commit: staging names, the exchange and the rename that never replaces,
+// flushes, the same-mount test, and the look-ups that tell what a removal could not take.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "k_Shared_Class/PlatfLinux/SysIOFilesPosix.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
+
+using namespace sysio_files;
+
+namespace {
+
+constexpr const wchar_t* kStagingName = L".vorna-staging";
+
+int StepResultOf(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return StepResult_Missing;
+    case EEXIST:
+    case ENOTEMPTY:
+      return StepResult_Exists;
+    case EXDEV:
+    case EINVAL:
+    case EBUSY:
+    case ENOSYS:
+    case EOPNOTSUPP:
+      return StepResult_Unsupported;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return StepResult_Denied;
+    default:
+      return StepResult_Failed;
+  }
+}
+
+// Whether this process may remove an entry of status `st` from the folder `folder` (status
+// `fst`): the folder can be written and searched, and its sticky bit does not keep the entry.
+bool MayUnlink(const char* folder, const struct stat& fst, const struct stat& st) {
+  if (faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) != 0) return false;
+  const uid_t me = geteuid();
+  return !(fst.st_mode & S_ISVTX) || me == 0 || st.st_uid == me || fst.st_uid == me;
+}
+
+bool FlushFd(int fd) { return fsync(fd) == 0 || errno == EINVAL || errno == EROFS; }
+
+}  // namespace
+
+e_EntryKind SysIO::EntryKind(const wchar_t* path) {
+  Utf8 p(Safe(path));
+  struct stat st;
+  if (p.text[0] == 0 || lstat(p.text, &st) != 0) return Entry_None;
+  if (S_ISLNK(st.st_mode)) return Entry_Link;
+  return S_ISDIR(st.st_mode) ? Entry_Folder : Entry_File;
+}
+
+bool SysIO::StagingPathBeside(const Path<wchar_t>& destination, Path<wchar_t>& parent, Path<wchar_t>& staging) {
+  s32 end = destination.Length();
+  while (end > 1 && destination.data[end - 1] == L'/') --end;
+  s32 slash = end - 1;
+  while (slash >= 0 && destination.data[slash] != L'/') --slash;
+  if (slash < 0 || end - slash - 1 <= 0) return false;
+  parent.SetString(destination.data, slash > 0 ? slash : 1);
+  DynamicString<wchar_t> hidden(L".");
+  DynamicString<wchar_t> name;
+  name.SetString(destination.data + slash + 1, end - slash - 1);
+  hidden.AddString(name.data);
+  hidden.AddString(kStagingName);
+  staging = parent;
+  staging.JoinPath(hidden.data);
+  return true;
+}
+
+void SysIO::StagingPathInside(const Path<wchar_t>& folder, Path<wchar_t>& staging) {
+  staging = folder;
+  staging.JoinPath(kStagingName);
+}
+
+int SysIO::ExchangeEntries(const wchar_t* a, const wchar_t* b) {
+  Utf8 a8(Safe(a)), b8(Safe(b));
+  if (a8.text[0] == 0 || b8.text[0] == 0) return StepResult_Missing;
+  if (renameat2(AT_FDCWD, a8.text, AT_FDCWD, b8.text, RENAME_EXCHANGE) == 0) return StepResult_Ok;
+  return StepResultOf(errno);
+}
+
+int SysIO::RenameNoReplace(const wchar_t* from, const wchar_t* to) {
+  Utf8 f8(Safe(from)), t8(Safe(to));
+  if (f8.text[0] == 0 || t8.text[0] == 0) return StepResult_Missing;
+  if (renameat2(AT_FDCWD, f8.text, AT_FDCWD, t8.text, RENAME_NOREPLACE) == 0) return StepResult_Ok;
+  if (errno != EINVAL) return StepResultOf(errno);
+  // A file system that cannot refuse to replace gets a plain rename after a look; the
+  // installer's runs hold their lock, so no other run comes in between.
+  struct stat st;
+  if (lstat(t8.text, &st) == 0) return StepResult_Exists;
+  if (errno != ENOENT) return StepResultOf(errno);
+  return rename(f8.text, t8.text) == 0 ? StepResult_Ok : StepResultOf(errno);
+}
+
+int SysIO::ReplaceEntry(const wchar_t* from, const wchar_t* to) {
+  Utf8 f8(Safe(from)), t8(Safe(to));
+  if (f8.text[0] == 0 || t8.text[0] == 0) return StepResult_Missing;
+  return rename(f8.text, t8.text) == 0 ? StepResult_Ok : StepResultOf(errno);
+}
+
+bool SysIO::FlushFileSystem(const wchar_t* path) {
+  Utf8 p(Safe(path));
+  if (p.text[0] == 0) return false;
+  const int fd = open(p.text, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  // One flush of the whole file system costs less than one of each file: a journal commit
+  // for all of them together.
+  const bool flushed = syncfs(fd) == 0;
+  close(fd);
+  return flushed;
+}
+
+bool SysIO::FlushFolder(const wchar_t* folder) {
+  Utf8 p(Safe(folder));
+  if (p.text[0] == 0) return false;
+  const int fd = open(p.text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool flushed = FlushFd(fd);
+  close(fd);
+  return flushed;
+}
+
+bool SysIO::SameMount(const wchar_t* a, const wchar_t* b) {
+  Utf8 a8(Safe(a)), b8(Safe(b));
+  struct statx sa, sb;
+  if (statx(AT_FDCWD, a8.text, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sa) != 0 ||
+      statx(AT_FDCWD, b8.text, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sb) != 0)
+    return false;
+  if ((sa.stx_mask & sb.stx_mask & STATX_MNT_ID) != 0) return sa.stx_mnt_id == sb.stx_mnt_id;
+  return sa.stx_dev_major == sb.stx_dev_major && sa.stx_dev_minor == sb.stx_dev_minor;
+}
+
+bool SysIO::RemoveEntry(const Path<wchar_t>& path, Path<wchar_t>& left) {
+  const e_EntryKind kind = EntryKind(path.data);
+  if (kind == Entry_None) return true;
+  if (kind == Entry_Folder ? DelDirRecursive(path.data, nullptr) : DelFile(path.data)) return true;
+  if (kind != Entry_Folder || !FirstLeftIn(path, left)) left = path;
+  return false;
+}
+
+bool SysIO::FirstUndeletableIn(const Path<wchar_t>& folder, Path<wchar_t>& entry) {
+  Utf8 f8(folder.data);
+  struct stat fst;
+  if (lstat(f8.text, &fst) != 0) return false;
+  DIR* d = opendir(f8.text);
+  if (!d) {
+    entry = folder;
+    return true;
+  }
+  Container<DynamicString<char>> dirs;
+  bool found = false;
+  while (const dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    DynamicString<char> path(f8.text);
+    path.AddString("/", e->d_name);
+    struct stat st;
+    if (lstat(path.data, &st) != 0) continue;
+    if (!MayUnlink(f8.text, fst, st)) {
+      DynamicString<wchar_t> wide;
+      UTF8_to_UCS2(path, wide);
+      entry = wide;
+      found = true;
+      break;
+    }
+    if (S_ISDIR(st.st_mode)) dirs.Move(new DynamicString<char>(path));
+  }
+  closedir(d);
+  if (found) return true;
+  for (const DynamicString<char>* p : dirs) {
+    DynamicString<wchar_t> wide;
+    UTF8_to_UCS2(*p, wide);
+    if (FirstUndeletableIn(Path<wchar_t>(wide), entry)) return true;
+  }
+  return false;
+}
+
+bool SysIO::FirstUndeletableBySource(const Path<wchar_t>& source, const Path<wchar_t>& destination,
+                                     Path<wchar_t>& entry) {
+  Utf8 d8(destination.data);
+  struct stat fst;
+  if (lstat(d8.text, &fst) != 0 || !S_ISDIR(fst.st_mode)) return false;
+  Container<WFILE> files;
+  ScanFiles(files, source.data, L"*", false);
+  for (const WFILE* f : files) {
+    Path<wchar_t> target(destination);
+    target.JoinPath(f->name);
+    Utf8 t8(target.data);
+    struct stat st;
+    if (lstat(t8.text, &st) != 0 || S_ISDIR(st.st_mode) || MayUnlink(d8.text, fst, st)) continue;
+    entry = target;
+    return true;
+  }
+  Container<WDIR> dirs;
+  ScanDirectories(dirs, source.data, L"*", false);
+  for (const WDIR* dir : dirs) {
+    Path<wchar_t> target(destination);
+    target.JoinPath(dir->name);
+    if (FirstUndeletableBySource(Path<wchar_t>(dir->path), target, entry)) return true;
+  }
+  return false;
+}
+
+bool SysIO::FirstLeftIn(const Path<wchar_t>& folder, Path<wchar_t>& left) {
+  Container<WFILE> files;
+  ScanFiles(files, folder.data, L"*", false);
+  if (files.count > 0) {
+    left = files[0]->path;
+    return true;
+  }
+  Container<WDIR> dirs;
+  ScanDirectories(dirs, folder.data, L"*", false);
+  for (const WDIR* d : dirs)
+    if (FirstLeftIn(Path<wchar_t>(d->path), left)) return true;
+  if (EntryKind(folder.data) == Entry_None) return false;
+  left = folder;
+  return true;
+}
+
+bool SysIO::FirstUnreadable(const Path<wchar_t>& folder, Path<wchar_t>& file) {
+  Container<WFILE> files;
+  ScanFiles(files, folder.data, L"*", true);
+  for (const WFILE* f : files) {
+    Utf8 p(f->path);
+    const int fd = open(p.text, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
+    } else if (errno != ELOOP) {
+      file = f->path;
+      return true;
+    }
+  }
+  return false;
+}
