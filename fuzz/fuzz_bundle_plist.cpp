@@ -1,8 +1,9 @@
 // An application bundle's Info.plist as arbitrary bytes (the seeds are XML and binary lists),
 // up to beyond the largest list read: the bundle file in the program's scratch folder, read by
 // BundlePlist::Open, must give what the in-memory parse gives; every text taken is zero-free;
-// the launched program's path stays inside the bundle; and the host discovery's bundle
-// reader agrees with both.
+// the launched program's path stays inside the bundle; the host discovery's bundle reader
+// agrees with both; and the same bytes after a UTF-8 byte-order mark read alike in both
+// readers, the mark counted in the size limit.
 // fuzz-libs: engine
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,8 @@
 #include "Utility/Installer/Batches/Linux_platf/HostFinders.h"
 
 namespace {
+
+constexpr const char* kMark = "\xEF\xBB\xBF";
 
 void Check(bool ok) {
   if (!ok) std::abort();
@@ -67,5 +70,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Container<InstallBatch> batches;
   MakeLwInstallBatchInternal(batches, L"Bundle.app", wide.data);
   Check(batches.count <= 1 && (batches.count == 0 || ok));
+
+  if (size >= 3 && std::memcmp(bytes, kMark, 3) == 0) return 0;  // only one mark is stepped over
+  const std::string marked = kMark + std::string(bytes, size);
+  FuzzWriteFile(bundle + "/Contents/Info.plist", marked);
+  BundlePlist markParsed, markOpened;
+  const bool markOk = markParsed.Parse(marked.data(), marked.size());
+  Check(markOk == (ok && marked.size() <= BundlePlist::kMaxBytes));
+  Check(markOpened.Open(bundle.c_str()) == markOk);
+  if (!markOk) return 0;
+  for (const char* key : {"CFBundleIdentifier", "CFBundleVersion", "CFBundleExecutable"}) {
+    DynamicString<char> a("unchanged"), b("unchanged"), c("unchanged");
+    parsed.String(key, a);
+    markParsed.String(key, b);
+    markOpened.String(key, c);
+    Check(std::strcmp(a.data, b.data) == 0 && std::strcmp(a.data, c.data) == 0);
+  }
   return 0;
 }

@@ -4,6 +4,8 @@
 // failed read must leave it whole and a successful one must replace it without a leak.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 #include "k_Shared_Class/system/WndGx/Draw/FontGx.h"
 
@@ -14,13 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!read && !font->Atlas()) return 0;
   if (read) {
     // Truncated copies: each either reads (trailing bytes are allowed) or leaves the font
-    // exactly as it was.
+    // exactly as it was. Each lies in a heap block of its own size, so that a read past the
+    // cut is an overflow.
     const size_t cuts[2] = {size - 1, size / 2};
     for (size_t cut : cuts) {
+      const std::unique_ptr<uint8_t[]> piece(new uint8_t[cut]);
+      if (cut > 0) std::memcpy(piece.get(), data, cut);
       const void* atlas = font->Atlas();
       const FontGx::s_Character* glyphs = font->glyphs;
       const s32 texW = font->texW, lineStep = font->lineStep;
-      if (!font->ReadFromMemory(data, static_cast<unsigned>(cut)) &&
+      if (!font->ReadFromMemory(piece.get(), static_cast<unsigned>(cut)) &&
           (font->Atlas() != atlas || font->glyphs != glyphs || font->texW != texW || font->lineStep != lineStep))
         __builtin_trap();
     }

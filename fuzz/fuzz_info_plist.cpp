@@ -10,7 +10,10 @@
 //   0 string (length, letters)   1 integer (value)      2 open array    3 open dictionary
 //   4 close                      5 chain of nested arrays (16-bit count, times 1 to 4)
 //   6 an earlier closed value again (16-bit index)      7 the last value again (count)
-// The first byte picks XML or binary and the identifier and version of the top dictionary.
+// The first byte picks XML or binary (bit 0), the identifier and version of the top
+// dictionary (bits 1, 2), a UTF-8 byte-order mark before the list (bit 3), and, when bits 4
+// and 5 are set, a padding of the list to a size around the largest taken, the mark included
+// (bits 6, 7: 1 byte below it, at it, 1 or 3 bytes above it).
 // fuzz-libs: engine
 #include <algorithm>
 #include <cstddef>
@@ -210,8 +213,9 @@ void Marker(std::string& out, unsigned type, u64 count) {
   Be(out, count, w);
 }
 
-// Every node once, shared values referenced from each place.
-std::string Binary(const Decoder& d, int top) {
+// Every node once, shared values referenced from each place; with `size`, unused bytes
+// between the objects and the offset table make the list that long when they can.
+std::string Binary(const Decoder& d, int top, size_t size) {
   const u64 count = d.nodes.size();
   const unsigned ref = Width(count);
   std::string out = "bplist00";
@@ -238,6 +242,13 @@ std::string Binary(const Decoder& d, int top) {
         break;
     }
     if (out.size() > BundlePlist::kMaxBytes) return out;
+  }
+  const u64 objects = out.size();
+  for (unsigned w : {1u, 2u, 4u, 8u}) {
+    const u64 rest = count * w + 32;
+    if (size < objects + rest || Width(size - rest) != w) continue;
+    out.append(size - rest - objects, '\0');
+    break;
   }
   const u64 table = out.size();
   const unsigned offset = Width(table);
@@ -289,6 +300,12 @@ std::string Xml(const Decoder& d, int top) {
   return out + "</plist>\n";
 }
 
+// `xml` made `size` bytes long by blank lines after its declaration, when it is shorter.
+std::string Padded(std::string xml, size_t size) {
+  if (xml.size() < size) xml.insert(xml.find('\n') + 1, size - xml.size(), '\n');
+  return xml;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -302,11 +319,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   if (size < 1) return 0;
   const uint8_t mode = data[0];
-  const bool xml = mode & 1, modeler = mode & 2, newVersion = mode & 4;
+  const bool xml = mode & 1, modeler = mode & 2, newVersion = mode & 4, mark = mode & 8;
+  const bool pad = (mode & 0x30) == 0x30;
   Decoder d(data + 1, size - 1);
   const int top = d.Build(modeler, newVersion);
   const Node& root = d.nodes[static_cast<size_t>(top)];
-  const std::string list = xml ? Xml(d, top) : Binary(d, top);
+  // The size limit counts the mark.
+  std::string list = mark ? "\xEF\xBB\xBF" : "";
+  constexpr size_t kMax = BundlePlist::kMaxBytes;
+  static const size_t kSizes[4] = {kMax - 1, kMax, kMax + 1, kMax + 3};
+  const size_t body = pad ? kSizes[mode >> 6] - list.size() : 0;
+  list += xml ? Padded(Xml(d, top), body) : Binary(d, top, body);
 
   const bool fits = list.size() <= BundlePlist::kMaxBytes;
   const bool within = xml ? root.elements + 1 <= static_cast<u64>(BundlePlist::kMaxDepth)
@@ -320,6 +343,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzWriteFile(bundle + "/Contents/Info.plist", list);
   BundlePlist opened;
   Check(opened.Open(bundle.c_str()) == (fits && within));
+  if (pad) return 0;  // a padded list costs a parse of 1 MiB each
   BundleInfo info;
   const Path<wchar_t> wide = fuzz_scratch::Wide(bundle);
   Check(info.Open(wide.data) == (fits && within));

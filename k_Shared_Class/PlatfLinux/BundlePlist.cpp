@@ -228,8 +228,9 @@ BundlePlist::~BundlePlist() {
 bool BundlePlist::Parse(const char* bytes, size_t n) {
   if (root) plist_free(static_cast<plist_t>(root));
   root = nullptr;
+  if (n > kMaxBytes) return false;  // a byte-order mark counts, as in the file's size
   SkipByteOrderMark(bytes, n);
-  if (!bytes || n == 0 || n > kMaxBytes || !Bounded(bytes, n)) return false;
+  if (!bytes || n == 0 || !Bounded(bytes, n)) return false;
   plist_t parsed = nullptr;
   plist_from_memory(bytes, static_cast<uint32_t>(n), &parsed);
   if (!parsed) return false;

@@ -10,7 +10,8 @@
 // One parsed property list; owns its libplist tree and frees it when destroyed.
 class BundlePlist {
 public:
-  // Largest property list read, in bytes.
+  // Largest property list read, in bytes, a UTF-8 byte-order mark before it included: the
+  // size of the whole file for Open, of the whole input for Parse.
   static constexpr size_t kMaxBytes = 1u << 20;
   // Deepest nesting of arrays and dictionaries taken (the top container is level 1).
   static constexpr int kMaxDepth = 512;
@@ -27,7 +28,8 @@ public:
   // larger than kMaxBytes, unreadable, or no property list whose top is a dictionary.
   bool Open(const char* bundle);
   // Parses `n` bytes of XML or binary property list, after a UTF-8 byte-order mark if there is
-  // one; false as for Open, and without parsing when WithinBounds refuses them.
+  // one; false as for Open (`n` above kMaxBytes, the mark included), and without parsing when
+  // WithinBounds refuses them.
   bool Parse(const char* bytes, size_t n);
   // Checks the structure of `n` bytes before they are parsed, in one pass without recursion:
   // a binary list ("bplist00") must have a readable trailer and object table, every

@@ -245,6 +245,52 @@ TEST(BundleInfoReader, NestingAndSizeAreBoundedBeforeParsing) {
   }
 }
 
+namespace {
+
+// A Modeler list of exactly `size` bytes, a byte-order mark before it included when `bom`:
+// the padding is a string value long enough to make up the size.
+std::string PlistOfSize(size_t size, bool binary, bool bom) {
+  const std::string mark = bom ? "\xEF\xBB\xBF" : "";
+  const auto make = [&](size_t pad) {
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"CFBundleIdentifier", kModelerId}, {"CFBundleVersion", "2018.0"}, {"Pad", std::string(pad, 'a')}};
+    return mark + (binary ? BinaryPlist(entries) : PlistXml(entries));
+  };
+  size_t pad = 1000;
+  for (int i = 0; i < 4; ++i) pad += size - make(pad).size();
+  std::string out = make(pad);
+  EXPECT_EQ(out.size(), size);
+  return out;
+}
+
+}  // namespace
+
+TEST(BundleInfoReader, SizeLimitCountsTheByteOrderMarkInBothReaders) {
+  const size_t max = BundlePlist::kMaxBytes;
+  struct Case {
+    size_t size;
+    bool binary, bom, opens;
+  } cases[] = {
+      {max, false, false, true},     {max + 1, false, false, false}, {max, false, true, true},
+      {max + 1, false, true, false}, {max + 3, false, true, false},  {max, true, false, true},
+      {max + 1, true, false, false}, {max, true, true, true},        {max + 1, true, true, false},
+  };
+  TempDir t;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size - max) + (c.binary ? " binary" : " xml") + (c.bom ? " with mark" : ""));
+    const std::string list = PlistOfSize(c.size, c.binary, c.bom);
+    BundlePlist parsed, opened;
+    EXPECT_EQ(parsed.Parse(list.data(), list.size()), c.opens);
+    const std::string bundle = t / ("b" + std::to_string(n++) + ".app");
+    MakeBundleWithPlist(bundle, list);
+    EXPECT_EQ(opened.Open(bundle.c_str()), c.opens);
+    BundleInfo info;
+    EXPECT_EQ(info.Open(W(bundle).c_str()), c.opens);
+    EXPECT_STREQ(info.identifier.data, c.opens ? kModelerId : "");
+  }
+}
+
 TEST(BundleInfoReader, BinaryListNamesTheLaunchedProgram) {
   // The system services launch a bundle through the same reader.
   TempDir t;
