@@ -6,6 +6,10 @@
 // folder, rewritten by the real operation: removing writes the text without the plug-in's
 // blocks, installing appends the filled template to that, and removing again gives the text
 // without the blocks back.
+//
+// The input is the file's text, optionally followed by a byte 0x01 and a plug-in folder (its
+// quotation marks and control bytes dropped); without one the folder holds braces. With that
+// folder, installing twice leaves one copy of the template and removing gives the text back.
 // fuzz-libs: engine
 #include <cstddef>
 #include <cstdint>
@@ -48,8 +52,22 @@ const std::string& Root() {
 
 std::string ExtFile() { return Root() + "/config/Extensions 2018.0"; }
 
+// A plug-in folder from fuzzed bytes: "/" and the bytes without quotation marks and control
+// bytes, each byte from 0x7F on as a character of its own beyond ASCII.
+Path<wchar_t> FolderFrom(const std::string& bytes) {
+  std::wstring folder = L"/";
+  for (const char c : bytes.substr(0, 200)) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == '"') continue;
+    folder += b < 0x7F ? static_cast<wchar_t>(b) : static_cast<wchar_t>(0x100 + b);
+  }
+  return Path<wchar_t>(folder.c_str());
+}
+
+const wchar_t* const kBraceFolder = L"/Users/u{1}/Library/Application Support/NewTek/LightWave/2018.0/plugins/}Vorna5{";
+
 // Runs the extension rewrite of the file under `choice`; it must succeed.
-void Rewrite(s32 choice) {
+void Rewrite(s32 choice, const Path<wchar_t>& folder = Path<wchar_t>(kPluginFolder)) {
   const std::string& root = Root();
   LwInstallBatch batch(L"LightWave 2018.0");
   batch.configPath = fuzz_scratch::Wide(root + "/config");
@@ -57,7 +75,7 @@ void Rewrite(s32 choice) {
   FileTransfer transfer(transfer_LwExtensions, L"LightWave/Extensions/LWEXT_new.CFG", L"%CONFIG_PATH%/Extensions 2018.0",
                         false);
   transfer.source = fuzz_scratch::Wide(root + "/LWEXT_new.CFG");
-  transfer.auxPath = Path<wchar_t>(kPluginFolder);
+  transfer.auxPath = folder;
   Container<InstallBatch> none;
   InstallBatchProcessor processor(none);
   Check(batch.DoExtensionsInstall(processor, transfer));
@@ -69,7 +87,10 @@ void Rewrite(s32 choice) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The file reader refuses texts holding a zero byte.
   if (size > 1 << 16 || std::memchr(data, 0, size)) return 0;
-  const std::string input(reinterpret_cast<const char*>(data), size);
+  const std::string whole(reinterpret_cast<const char*>(data), size);
+  const size_t cut = whole.find('\x01');
+  const std::string input = whole.substr(0, cut);
+  const Path<wchar_t> folder = cut == std::string::npos ? Path<wchar_t>(kBraceFolder) : FolderFrom(whole.substr(cut + 1));
 
   DynamicString<char> text(input.c_str());
   LwExtRemovePluginBlocks(text);
@@ -106,5 +127,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   text.AddString(filled);
   LwExtRemovePluginBlocks(text);
   if (Text(text) != once) __builtin_trap();
+
+  // The same with a plug-in folder that may hold braces and backslashes: installing twice
+  // leaves one copy of the template, and removing gives the text back.
+  DynamicString<char> ours(kTemplate);
+  LwExtFillTemplate(ours, folder);
+  DynamicString<char> installed(once.c_str());
+  installed.AddString(ours);
+  LwExtRemovePluginBlocks(installed);
+  Check(Text(installed) == once);
+  FuzzWriteFile(ExtFile(), input);
+  Rewrite(choice_Install, folder);
+  Check(FuzzReadFile(ExtFile()) == once + Text(ours));
+  Rewrite(choice_Install, folder);
+  Check(FuzzReadFile(ExtFile()) == once + Text(ours));
+  Rewrite(choice_Remove, folder);
+  Check(FuzzReadFile(ExtFile()) == once);
   return 0;
 }

@@ -1,7 +1,8 @@
 // LightWave menu configuration text on arbitrary input: removing the plug-in's entries, the
 // insertion mark, the placeholder and the branch form must stay inside the text and keep it
-// well formed; removals never lengthen the text, and removing the command lines twice changes
-// nothing more than removing them once.
+// well formed; removals never lengthen the text, removing the command lines twice changes
+// nothing more than removing them once, and removing the plug-in's entries from the text
+// without them changes nothing.
 //
 // The same text is then the menu file of a menu transfer in the program's scratch folder, run
 // through the real operations. The check never leaves the file changed (the Modeler bundle it
@@ -178,6 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LwMenuRemoveBranches(text);
   CheckText(text);
   Check(text.Length() <= middle);
+  DynamicString<char> twice(text);
+  LwMenuRemoveCommandLines(twice);
+  LwMenuRemoveBranches(twice);
+  Check(twice == text);
 
   const s32 marks = LwMenuCountMarks(text);
   const s32 at = LwMenuInsertPoint(text);

@@ -56,6 +56,14 @@ TEST(LwExtRemove, BlocksOfThePluginTable) {
       {"no closing brace", kOther + "{ vorna5.plugin", kOther + "{ vorna5.plugin"},
       {"unclosed block of ours after one removed", kOurs + "{ vorna5.plugin", "{ vorna5.plugin"},
       {"non-ASCII text in a block", "{ \xC3\xBC vorna5.plugin \xE2\x82\xAC }\r\n" + kOther, kOther},
+      {"an opening brace in a quoted folder is text", "{ Entry\r\n  Module \"/a{b/vorna5.plugin\"\r\n}\r\n" + kOther,
+       kOther},
+      {"a closing brace in a quoted folder is text",
+       "{ Entry\r\n  Module \"/a}b/x.plugin\"\r\n  Owner \"vorna5.plugin\"\r\n}\r\n" + kOther, kOther},
+      {"a quotation mark without its partner on the line is text", "{ a \" }\r\n" + kOurs + "{ \"vorna5.plugin }",
+       "{ a \" }\r\n"},
+      {"a quotation mark that finds its partner once a block is gone",
+       "{ x \"} vorna5.plugin { vorna5.plugin }\r\n\" }", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(Removed(c.text), c.expected) << c.what;
 }
@@ -202,6 +210,23 @@ TEST_F(ExtFileTest, ABackslashInThePluginFolderIsDoubled) {
   EXPECT_NE(text.find("Module \"/u/odd\\\\name/vorna5.plugin\""), std::string::npos) << text;
   ASSERT_TRUE(Run(choice_Remove));
   EXPECT_EQ(ReadFile(file), "");
+}
+
+TEST_F(ExtFileTest, BracesInThePluginFolderComeOutAgain) {
+  const std::string original = kOther + "{ Entry\r\n  Name \"{user}\"\r\n}\r\n" + kOther;
+  for (const wchar_t* folder : {L"/u/a{b", L"/u/a}b", L"/u/}{a}/b{", L"/u/odd\\{na}me\\"}) {
+    SCOPED_TRACE(U(folder));
+    batch->transfers[0]->auxPath = folder;
+    WriteFile(file, original);
+    ASSERT_TRUE(Run(choice_Install));
+    const std::string installed = ReadFile(file);
+    EXPECT_EQ(installed, original + Filled(kExtTemplateNew, folder));
+    ASSERT_TRUE(Run(choice_Install));
+    EXPECT_EQ(ReadFile(file), installed);
+    ASSERT_TRUE(Run(choice_Remove));
+    EXPECT_EQ(ReadFile(file), original);
+  }
+  EXPECT_EQ(processor.errors.count, 0);
 }
 
 TEST_F(ExtFileTest, AReadOnlyConfigurationFolderIsAWriteError) {

@@ -42,6 +42,7 @@ const std::string kInsertedB = "MenuEntry 1 \"Varo5 Tools\"\r\nMenuEntry 2 \"MEN
 class MenuTest : public ::testing::Test {
 protected:
   TempDir t;
+  ScopedEnv home{"HOME", t.path.c_str()};  // the lock of runs lives below it
   Container<InstallBatch> batches;
   InstallBatchProcessor processor{batches};
   LwInstallBatch* batch = nullptr;
@@ -133,6 +134,10 @@ TEST_F(MenuTest, RemovalTable) {
        // The commands go first: "VORNA" still held "Varo5 E" then, and stays.
        Crlf({"MenuSet 1", "MenuEntry 2 \"Keep 1\"", "MenuEntry 2 \"Keep 2\"", "MenuEntry 65537",
              "MenuEntry 1 \"VORNA\"", "MenuEntry 0 .", "MenuEntry 2 \"Keep 3\""})},
+      {"a Varo5 sub-menu whose entry of another kind goes as an indented Varo5 line goes too",
+       Crlf({"MenuSet 1", "MenuEntry 1 \"Varo5 Main\"", "  MenuEntry 2 \"Varo5 Item\"", "Comment", "MenuEntry 0 .",
+             "MenuEntry 65537"}),
+       Crlf({"MenuSet 1", "MenuEntry 65537"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,6 +151,8 @@ TEST_F(MenuTest, RemovalTable) {
     EXPECT_EQ(Warnings(), c.leftOver ? std::vector<std::string>{"Unknow LW menu format: " + menu}
                                      : std::vector<std::string>{});
     EXPECT_EQ(processor.menuManual, c.leftOver);
+    EXPECT_TRUE(Install(choice_Remove));  // removing again changes nothing
+    EXPECT_EQ(ReadFile(menu), c.after);
   }
   EXPECT_TRUE(Errors().empty());
 }

@@ -13,6 +13,8 @@
 // stands. A block ends at its "}", the run of CR and LF bytes after it and one further "}"
 // right behind that run. A marker outside every block (no "{" before it, or a "}" between
 // that "{" and the marker) is left alone; a marker with no "}" after it ends the removal.
+// A brace inside a quoted string ("..." on one line, such as a folder name) is text; a
+// quotation mark without a partner on its line is text too.
 void LwExtRemovePluginBlocks(DynamicString<char>& text);
 
 // Replaces, each at every occurrence and in this order: "%PATH%" by the plug-in folder, "/"

@@ -66,7 +66,7 @@ bool TakenOutAgain(const DynamicString<char>& text, const DynamicString<char>& e
 
 // ---- text steps ----
 
-// Both removals compact the text in place, in one pass: text.data[0, w) is the text kept so
+// A pass of either removal compacts the text in place: text.data[0, w) is the text kept so
 // far, text.data[r, n) the text still to read. What they delete always begins just after a
 // control byte and ends with a line feed, and no marker holds a control byte, so a deletion
 // never makes a new marker: every search can go on where the last one ended.
@@ -118,8 +118,10 @@ void LwMenuRemoveCommandLines(DynamicString<char>& text) {
   text.count = w + 1;
 }
 
-void LwMenuRemoveBranches(DynamicString<char>& text) {
-  if (text.count <= 1) return;
+namespace {
+
+// One pass of the branch removal over the text.
+void RemoveBranchesOnce(DynamicString<char>& text) {
   char* d = text.data;
   const s32 n = text.Length();
   // The kept text is empty or ends with a control byte, so the line of an occurrence starts
@@ -165,6 +167,18 @@ void LwMenuRemoveBranches(DynamicString<char>& text) {
   w += n - r;
   d[w] = 0;
   text.count = w + 1;
+}
+
+}  // namespace
+
+// A sub-menu that a pass keeps for an entry of another kind may lose that entry later in the
+// same pass, with a line deleted for its own "Varo5": the passes go on until one deletes
+// nothing, so that removing again changes nothing.
+void LwMenuRemoveBranches(DynamicString<char>& text) {
+  for (s32 length = -1; text.count > 1 && text.Length() != length;) {
+    length = text.Length();
+    RemoveBranchesOnce(text);
+  }
 }
 
 bool LwMenuShowsPluginEntries(const DynamicString<char>& text) {

@@ -47,11 +47,12 @@ void LwMenuRewriteText(const DynamicString<char>& menu, s32 choice, const Contai
 
 // Whether the text shows entries of the plug-in: "MENU_VORNA5_", or "Varo5" followed by a blank.
 bool LwMenuShowsPluginEntries(const DynamicString<char>& text);
-// Deletes every line holding "MENU_VORNA5_" and the sub-menus that become empty around it.
-// Both removals take one pass over the text.
+// Deletes every line holding "MENU_VORNA5_" and the sub-menus that become empty around it,
+// in one pass over the text.
 void LwMenuRemoveCommandLines(DynamicString<char>& text);
 // Deletes every line holding "Varo5" that opens a sub-menu (with the whole sub-menu) or is no
-// "MenuEntry " line; a sub-menu holding an entry of another kind stays.
+// "MenuEntry " line; a sub-menu holding an entry of another kind stays. Passes over the text
+// are repeated until one deletes nothing: applied to its own result it changes nothing.
 void LwMenuRemoveBranches(DynamicString<char>& text);
 // How often "MenuEntry 65537" occurs.
 s32 LwMenuCountMarks(const DynamicString<char>& text);
