@@ -441,3 +441,53 @@ TEST_F(InstallerTest, TutorialLinkAndClose) {
 }
 
 }  // namespace
+
+// ---- the configuration check and the lock of runs ----
+
+TEST_F(InstallerTest, TheCheckWaitsForAnotherInstallersRunAndTellsALockItCannotTake) {
+  TempDir home;
+  ScopedEnv homeEnv("HOME", home.path.c_str());
+  TempDir tmp;
+  WriteFile(tmp.path + "/Modeler 2018", "MenuEntry 65537 \"A\"\r\nMenuEntry 65537 \"B\"\r\n");
+  const auto batch = [&] {
+    LwInstallBatch* lw = new LwInstallBatch(L"LW");
+    lw->configPath = Path<wchar_t>(W(tmp.path).c_str());
+    lw->transfers.Move(new FileTransfer(transfer_LwMenu, L"LightWave/Menu branches", L"%CONFIG_PATH%/Modeler 2018", false));
+    return lw;
+  };
+
+  // Another installer's run holds the lock: the check waits on the installing panel, checking
+  // nothing, and runs in the first frame after the lock is free.
+  auto other = std::make_unique<InstallRunLock>();
+  ASSERT_EQ(other->TryTake(), runLock_Taken);
+  {
+    Installer in{GCell::Detached{}};
+    in.batches.Move(batch());
+    in.Processing(Installer_Fnc(Installer::fnc_QuickInstallToAll));
+    EXPECT_EQ(ChildKey(in), InstallPanel4_Installation::kShortKey);
+    for (int i = 0; i < 5; ++i) in.Frame();
+    EXPECT_EQ(ChildKey(in), InstallPanel4_Installation::kShortKey);
+    EXPECT_FALSE(in.processor);
+    other.reset();
+    in.Frame();
+    EXPECT_EQ(ChildKey(in), InstallPanel3_Fix::kShortKey);  // two marks: the check ran
+    EXPECT_FALSE(in.processor);
+  }
+
+  // A lock that cannot be had (a file where the Korvimo folder goes): nothing is checked and
+  // the report tells why.
+  TempDir noLock;
+  MakeDirs(noLock.path + "/Library/Preferences");
+  WriteFile(noLock.path + "/Library/Preferences/Korvimo", "not a folder");
+  ScopedEnv noLockEnv("HOME", noLock.path.c_str());
+  Installer in{GCell::Detached{}};
+  in.batches.Move(batch());
+  in.Processing(Installer_Fnc(Installer::fnc_QuickInstallToAll));
+  ASSERT_TRUE(in.processor);
+  EXPECT_FALSE(in.processor->running.load());
+  EXPECT_EQ(Texts(in.processor->errors),
+            std::vector<std::string>{"Cannot lock: " + noLock.path + "/Library/Preferences/Korvimo/vorna_install.lock"});
+  ASSERT_TRUE(FrameUntil(in, [&] { return ReportStandIn::made > 0; }));
+  EXPECT_EQ(static_cast<ReportStandIn*>(in.children.items[0])->processor, in.processor.object);
+  EXPECT_EQ(ReadFile(tmp.path + "/Modeler 2018"), "MenuEntry 65537 \"A\"\r\nMenuEntry 65537 \"B\"\r\n");
+}
