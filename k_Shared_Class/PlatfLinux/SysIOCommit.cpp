@@ -1,9 +1,11 @@
 // SysIO's steps of a commit: staging names, the exchange and the rename that never replaces,
-// flushes, the same-mount test, and the look-ups that tell what a removal could not take.
+// flushes, the same-mount test, the look-ups that tell what a removal could not take, and the
+// exclusive lock on a file that keeps two writers apart.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,4 +243,22 @@ bool SysIO::FirstUnreadable(const Path<wchar_t>& folder, Path<wchar_t>& file) {
     }
   }
   return false;
+}
+
+// ---- an exclusive lock on a file ----
+
+int SysIO::OpenLockFile(const wchar_t* path) {
+  Utf8 p(Safe(path));
+  if (p.text[0] == 0) return -1;
+  return open(p.text, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+int SysIO::TryLockFile(int handle) {
+  if (handle < 0) return 2;
+  if (flock(handle, LOCK_EX | LOCK_NB) == 0) return 0;
+  return errno == EWOULDBLOCK || errno == EINTR ? 1 : 2;
+}
+
+void SysIO::CloseLockFile(int handle) {
+  if (handle >= 0) close(handle);
 }

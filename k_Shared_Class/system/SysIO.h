@@ -288,6 +288,17 @@ public:
   // The first file below `folder` that cannot be opened for reading (links count as readable).
   static bool FirstUnreadable(const Path<wchar_t>& folder, Path<wchar_t>& file);
 
+  // ---- an exclusive lock on a file ----
+  //
+  // Held until the handle is closed, and dropped by the system when the process ends, however
+  // it ends. Another open handle of the same file, in this process or another, is refused.
+
+  // Opens the lock file (created when missing, a link never followed); -1 when it cannot be.
+  static int OpenLockFile(const wchar_t* path);
+  // One attempt at the lock: 0 taken, 1 held through another handle, 2 failed.
+  static int TryLockFile(int handle);
+  static void CloseLockFile(int handle);
+
   // ---- programs ----
 
   // Launches an application bundle (its Contents/MacOS/<CFBundleExecutable>) or an executable

@@ -835,3 +835,85 @@ TEST(FileOpsPrograms, CurrentExeIsTheEnclosingBundle) {
 }
 
 }  // namespace
+
+// ---- the steps of a commit ----
+
+TEST(FileOpsCommit, MovingStepsTellTheirOutcome) {
+  TempDir t;
+  t.Dir("a");
+  t.File("a/old", "old");
+  t.Dir("b");
+  t.File("b/new", "new");
+  t.File("file", "f");
+  const std::wstring a = t.Wide("a"), b = t.Wide("b"), none = t.Wide("none"), file = t.Wide("file");
+  struct Case {
+    const char* what;
+    int (*step)(const wchar_t*, const wchar_t*);
+    std::wstring from, to;
+    int result;
+  } cases[] = {
+      {"exchange of two folders", &SysIO::ExchangeEntries, a, b, StepResult_Ok},
+      {"exchange with nothing", &SysIO::ExchangeEntries, a, none, StepResult_Missing},
+      {"rename onto a folder", &SysIO::RenameNoReplace, a, b, StepResult_Exists},
+      {"rename onto a file", &SysIO::RenameNoReplace, file, a, StepResult_Exists},
+      {"rename of nothing", &SysIO::RenameNoReplace, none, t.Wide("other"), StepResult_Missing},
+      {"rename where nothing stands", &SysIO::RenameNoReplace, file, none, StepResult_Ok},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.step(c.from.c_str(), c.to.c_str()), c.result) << c.what;
+  EXPECT_EQ(ReadFile(t / "a/new"), "new");  // the exchange swapped the two
+  EXPECT_EQ(ReadFile(t / "b/old"), "old");
+  EXPECT_EQ(ReadFile(t / "none"), "f");
+  EXPECT_EQ(SysIO::EntryKind(a.c_str()), Entry_Folder);
+  EXPECT_EQ(SysIO::EntryKind(none.c_str()), Entry_File);
+  EXPECT_EQ(SysIO::EntryKind(file.c_str()), Entry_None);
+  EXPECT_TRUE(SysIO::FlushFileSystem(a.c_str()));
+  EXPECT_TRUE(SysIO::FlushFolder(a.c_str()));
+  EXPECT_FALSE(SysIO::FlushFolder(file.c_str()));
+
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  t.Dir("mnt");
+  ASSERT_EQ(mount("tmpfs", (t / "mnt").c_str(), "tmpfs", 0, "size=1m"), 0);
+  t.Dir("mnt/inside");
+  EXPECT_FALSE(SysIO::SameMount(t.Wide("mnt").c_str(), a.c_str()));
+  EXPECT_TRUE(SysIO::SameMount(t.Wide("mnt/inside").c_str(), t.Wide("mnt").c_str()));
+  EXPECT_EQ(SysIO::ExchangeEntries(t.Wide("mnt/inside").c_str(), a.c_str()), StepResult_Unsupported);
+  EXPECT_EQ(SysIO::RenameNoReplace(t.Wide("mnt/inside").c_str(), t.Wide("across").c_str()), StepResult_Unsupported);
+  EXPECT_EQ(SysIO::ExchangeEntries(t.Wide("mnt").c_str(), b.c_str()), StepResult_Unsupported);  // a mount point
+  umount2((t / "mnt").c_str(), MNT_DETACH);
+}
+
+TEST(FileOpsCommit, AStagedTextReplacesNothingUntilItIsPutInPlace) {
+  TempDir t;
+  t.File("config", "old text");
+  chmod((t / "config").c_str(), 0640);
+  t.Link("link", t / "config");
+  Path<wchar_t> target, staged;
+  ASSERT_EQ(SysIO::StageTextUTF8File(t.Wide("link").c_str(), DynamicString<char>("new text"), target, staged), 0);
+  EXPECT_EQ(U(target.data), t / "config");  // the link's file
+  EXPECT_EQ(ReadFile(t / "config"), "old text");
+  EXPECT_EQ(ReadFile(U(staged.data)), "new text");
+  struct stat st;
+  ASSERT_EQ(stat(U(staged.data).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_EQ(SysIO::ExchangeEntries(staged.data, target.data), StepResult_Ok);
+  EXPECT_EQ(ReadFile(t / "config"), "new text");
+  EXPECT_EQ(ReadFile(U(staged.data)), "old text");
+  EXPECT_EQ(SysIO::StageTextUTF8File(t.Wide("missing/config").c_str(), DynamicString<char>("x"), target, staged),
+            FileResult_NoOpenWrite);
+}
+
+TEST(FileOpsCommit, ALockFileIsHeldByOneHandleAtATime) {
+  TempDir t;
+  const std::wstring path = t.Wide("run.lock");
+  const int first = SysIO::OpenLockFile(path.c_str()), second = SysIO::OpenLockFile(path.c_str());
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  EXPECT_EQ(SysIO::TryLockFile(first), 0);
+  EXPECT_EQ(SysIO::TryLockFile(second), 1);
+  SysIO::CloseLockFile(first);
+  EXPECT_EQ(SysIO::TryLockFile(second), 0);
+  SysIO::CloseLockFile(second);
+  t.File("plain", "");
+  EXPECT_EQ(SysIO::OpenLockFile(t.Wide("plain/run.lock").c_str()), -1);
+  EXPECT_EQ(SysIO::TryLockFile(-1), 2);
+}

@@ -32,7 +32,7 @@ public:
   e_RunLock Take(Abandon abandon);
 
 private:
-  int fd = -1;
+  int handle = -1;  // the open lock file (SysIO::OpenLockFile)
   static void Sleep();
 };
 
