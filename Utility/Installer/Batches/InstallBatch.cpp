@@ -230,20 +230,16 @@ void InstallBatch::CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes) {
 bool InstallBatch::Install(InstallReport& report) {
   if (!CheckFolderSources(report)) return false;
   StagedFolders folders;
-  if (!PrepareFolders(report, folders)) return false;
-  BatchCommit commit;
-  if (!PlaceFolders(report, folders, commit) || !commit.Flush(report)) {
-    folders.keep = !commit.Undo(report);
-    return false;
-  }
-  folders.keep = true;
-  return FinishFolders(report, folders);
+  return PrepareFolders(report, folders) && CommitFolders(report, folders);
 }
 
 bool InstallBatch::DoFileInstall(InstallReport& report, const FileTransfer& transfer) {
   StagedFolders folders;
-  if (!PrepareFolder(report, transfer, folders) || !CheckFolders(report, folders) || !FlushStaged(report, folders))
-    return false;
+  return PrepareFolder(report, transfer, folders) && CheckFolders(report, folders) && FlushStaged(report, folders) &&
+         CommitFolders(report, folders);
+}
+
+bool InstallBatch::CommitFolders(InstallReport& report, StagedFolders& folders) {
   BatchCommit commit;
   if (!PlaceFolders(report, folders, commit) || !commit.Flush(report)) {
     folders.keep = !commit.Undo(report);

@@ -140,6 +140,9 @@ protected:
   // in `commit`; false at the first failure (an error added; the caller takes the steps back).
   bool PlaceFolders(InstallReport& report, StagedFolders& folders, BatchCommit& commit);
   bool PlaceFolder(InstallReport& report, s_FolderStep& step, BatchCommit& commit);
+  // Puts the prepared folders in place, makes that outlast a power cut and finishes them; on a
+  // failure every step taken is taken back (false, an error added).
+  bool CommitFolders(InstallReport& report, StagedFolders& folders);
   // Once the whole batch is in place: deletes the old copies and tells the report lines of every
   // step, in order. False when an old copy could not go ("Cannot delete: ", the new copy stays).
   bool FinishFolders(InstallReport& report, StagedFolders& folders);

@@ -157,6 +157,10 @@ bool LwInstallBatch::StageConfig(InstallReport& report, s_ConfigWrite& config) {
   if (!config.write) return true;
   if (SysIO::StageTextUTF8File(config.path.data, config.text, config.target, config.staged) == FileResult_Ok)
     return true;
+  return WriteFailed(report, config);
+}
+
+bool LwInstallBatch::WriteFailed(InstallReport& report, s_ConfigWrite& config) {
   config.write = false;
   if (config.menu) {
     // The old menu stays; the branches are left to the user.
@@ -190,15 +194,7 @@ bool LwInstallBatch::PlaceConfig(InstallReport& report, s_ConfigWrite& config, B
   }
   SysIO::DelFile(config.staged.data);
   config.staged.SetString(L"");
-  config.write = false;
-  if (config.menu) {
-    report.AddWarning(L"Cannot write: ", config.path.data);
-    report.SetMenuManual();
-    return true;
-  }
-  report.AddError(L"Cannot write: ", config.path.data);
-  report.SetCloseHosts();
-  return false;
+  return WriteFailed(report, config);
 }
 
 void LwInstallBatch::FinishConfig(InstallReport& report, s_ConfigWrite& config) {

@@ -70,6 +70,9 @@ private:
   // Tells the warnings and writes the new text beside the file. A menu that cannot be written
   // is a warning and stays as it is; an extension file is an error (false).
   static bool StageConfig(InstallReport& report, s_ConfigWrite& config);
+  // A text that cannot be written: the warning "Cannot write: " for a menu (true), else the
+  // error (false).
+  static bool WriteFailed(InstallReport& report, s_ConfigWrite& config);
   // Puts the staged text in place, the step noted in `commit`; false as StageConfig.
   static bool PlaceConfig(InstallReport& report, s_ConfigWrite& config, BatchCommit& commit);
   // Once the batch is in place: "Modifying:" and the old text goes.
