@@ -290,6 +290,17 @@ int RunProcess(const Host& h, const std::string& choice, std::vector<std::string
   return Finish(Start(h, choice, version), lines);
 }
 
+// How long an uninterrupted run of `choice` over an installed 300-file plug-in takes here, in
+// microseconds (at least 1).
+long UninterruptedMicroseconds(const std::string& choice) {
+  Host h(300, 32 * 1024);
+  EXPECT_EQ(RunProcess(h, "install", nullptr, "old"), 0);
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunProcess(h, choice), 0);
+  const auto took = std::chrono::steady_clock::now() - begin;
+  return std::max<long>(1, std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+}
+
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -488,16 +499,7 @@ TEST(RealRuns, TwoRunsAtOnceLeaveACompletePlugin) {
 }
 
 TEST(RealRuns, AKilledRunLeavesAWholeCopyAndTheNextRunFinishes) {
-  // How long an uninterrupted reinstall takes here.
-  std::chrono::steady_clock::duration took{};
-  {
-    Host h(300, 32 * 1024);
-    ASSERT_EQ(RunProcess(h, "install", nullptr, "old"), 0);
-    const auto begin = std::chrono::steady_clock::now();
-    ASSERT_EQ(RunProcess(h, "install"), 0);
-    took = std::chrono::steady_clock::now() - begin;
-  }
-  const long span = std::max<long>(1, std::chrono::duration_cast<std::chrono::microseconds>(took).count() * 13 / 10);
+  const long span = UninterruptedMicroseconds("install") * 13 / 10;
   std::mt19937 random(20);
   for (int i = 0; i < 24; ++i) {
     const bool install = i % 2 == 0;
@@ -525,16 +527,7 @@ TEST(RealRuns, AKilledRunLeavesAWholeCopyAndTheNextRunFinishes) {
 }
 
 TEST(RealRuns, ARemovalKilledWhileItDeletesIsCleanedUpByTheNextRunWhateverItDoes) {
-  // How long an uninterrupted removal takes here.
-  std::chrono::steady_clock::duration took{};
-  {
-    Host h(300, 32 * 1024);
-    ASSERT_EQ(RunProcess(h, "install", nullptr, "old"), 0);
-    const auto begin = std::chrono::steady_clock::now();
-    ASSERT_EQ(RunProcess(h, "remove"), 0);
-    took = std::chrono::steady_clock::now() - begin;
-  }
-  const long span = std::max<long>(1, std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+  const long span = UninterruptedMicroseconds("remove");
   std::mt19937 random(26);
   for (int i = 0; i < 8; ++i) {
     // Mostly in the second half of the removal, while the old copy is deleted.
