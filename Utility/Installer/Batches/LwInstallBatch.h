@@ -31,8 +31,8 @@ public:
   // file without an insertion mark gets an empty placeholder sub-menu and Modeler is launched;
   // a file with two marks, or of unknown layout, cannot be fixed.
   e_InstallBatchFix CheckAndFix(const FileTransfer& transfer) override;
-  // Prepares the extension and menu files and stages the folder transfers, then writes the
-  // files and puts the folders in place, in the transfers' order.
+  // Prepares the extension and menu files and stages the folder transfers, then puts them in
+  // place as one (see above); false, with the host as it was, when any step fails.
   bool Install(InstallReport& report) override;
   bool IsModifySomething() const override;
   int Type() const override { return batch_LightWave; }
