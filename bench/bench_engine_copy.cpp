@@ -1,5 +1,6 @@
 // Tree copy and removal over a generated tree of 5,000 files of 100 KB and 20,000 files of 4 KB,
-// against `cp -r` and `rm -r` of the same tree on the same file system.
+// against `cp -r` (alone, or followed by `sync -f`) and `rm -r` of the same tree on the same
+// file system.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,10 +17,12 @@
 #include <vector>
 
 #include "k_Shared_Class/system/SysIO.h"
+#include "Utility/Installer/Batches/BatchCommit.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 
-// Goals: copying takes no more than 1.1 times `cp -r`, removal no more than 1.5 times `rm -r`.
+// Goals: copying takes no more than 1.1 times `cp -r` (the flushed install copy no more than
+// 1.1 times `cp -r` then `sync -f`), removal no more than 1.5 times `rm -r`.
 // Every timed run starts with the written data on disk (sync() outside the timing), so that
 // one run's write-back does not fall into the next one. The counter cpu_ms is the CPU time of
 // a timed run, this process's and that of the `cp` or `rm` it waited for alike (Google
@@ -165,9 +168,28 @@ void BM_TreeCopy_CpyDirContent(benchmark::State& state) {
   }
 }
 
+// DoFileInstall's steps in its order, without the flush of the staged copy and that of the
+// folders the steps changed.
+class NoFlushBatch : public C4dInstallBatch {
+public:
+  using C4dInstallBatch::C4dInstallBatch;
+  bool InstallNoFlush(InstallReport& report, const FileTransfer& transfer) {
+    StagedFolders folders;
+    if (!PrepareFolder(report, transfer, folders) || !CheckFolders(report, folders)) return false;
+    BatchCommit commit;
+    if (!PlaceFolders(report, folders, commit)) {
+      folders.keep = !commit.Undo(report);
+      return false;
+    }
+    folders.keep = true;
+    return FinishFolders(report, folders);
+  }
+};
+
 // The copy of a reinstall: a folder transfer of the tree into a folder that is not there (the
-// old one removed), through its staging folder and with every report line.
-void BM_TreeCopy_Install(benchmark::State& state) {
+// old one removed), through its staging folder and with every report line; `flush` says
+// whether the staged copy and the placed folders are written to disk.
+void TreeInstall(benchmark::State& state, bool flush) {
   Tree& tree = TheTree();
   CpuClock cpu(state);
   for (auto _ : state) {
@@ -175,7 +197,7 @@ void BM_TreeCopy_Install(benchmark::State& state) {
     const std::string dst = tree.NewTarget();
     Container<InstallBatch> none;
     InstallBatchProcessor processor(none);
-    C4dInstallBatch batch(L"bench");
+    NoFlushBatch batch(L"bench");
     batch.filesInstall.value = choice_Install;
     FileTransfer* transfer = new FileTransfer(transfer_Files, L"", Wide(dst).c_str(), true);
     transfer->source = Wide(tree.src).c_str();
@@ -183,7 +205,8 @@ void BM_TreeCopy_Install(benchmark::State& state) {
     sync();
     state.ResumeTiming();
     cpu.Start();
-    if (!batch.DoFileInstall(processor, *transfer)) state.SkipWithError("install failed");
+    const bool done = flush ? batch.DoFileInstall(processor, *transfer) : batch.InstallNoFlush(processor, *transfer);
+    if (!done) state.SkipWithError("install failed");
     cpu.Stop();
     state.PauseTiming();
     Discard(dst);
@@ -191,7 +214,12 @@ void BM_TreeCopy_Install(benchmark::State& state) {
   }
 }
 
-void BM_TreeCopy_CpR(benchmark::State& state) {
+void BM_TreeCopy_Install(benchmark::State& state) { TreeInstall(state, true); }
+
+void BM_TreeCopy_InstallNoFlush(benchmark::State& state) { TreeInstall(state, false); }
+
+// `cp -r`, then `sync -f` when `flush`: the copy and the write-back of its file system.
+void TreeCp(benchmark::State& state, bool flush) {
   Tree& tree = TheTree();
   CpuClock cpu(state);
   for (auto _ : state) {
@@ -201,12 +229,17 @@ void BM_TreeCopy_CpR(benchmark::State& state) {
     state.ResumeTiming();
     cpu.Start();
     if (!Run({"cp", "-r", tree.src, dst})) state.SkipWithError("cp failed");
+    if (flush && !Run({"sync", "-f", dst})) state.SkipWithError("sync failed");
     cpu.Stop();
     state.PauseTiming();
     Discard(dst);
     state.ResumeTiming();
   }
 }
+
+void BM_TreeCopy_CpR(benchmark::State& state) { TreeCp(state, false); }
+
+void BM_TreeCopy_CpRSync(benchmark::State& state) { TreeCp(state, true); }
 
 // A fresh copy to remove, made and written to disk outside the timing.
 std::string PreparedCopy(benchmark::State& state, Tree& tree) {
@@ -260,7 +293,9 @@ void BM_TreeRemove_RmR(benchmark::State& state) {
 
 BENCHMARK(BM_TreeCopy_CpyDirContent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_TreeCopy_Install)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_TreeCopy_InstallNoFlush)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_TreeCopy_CpR)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_TreeCopy_CpRSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_TreeRemove_DelDirRecursive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_TreeRemove_DelDirContentBySrc)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_TreeRemove_RmR)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
