@@ -2,7 +2,8 @@
 # A reinstall that reported success survives a power cut a few seconds later: on an ext4 loop
 # image, install "old", make it durable, reinstall "new", wait past the journal commit but not
 # past the kernel's write-back, then copy the image file as the device holds it. After e2fsck
-# replays the copy's journal, the plug-in folder must hold the whole new or the whole old copy.
+# replays the copy's journal, the plug-in folder must hold the whole new copy: the run reported
+# success, so its steps were on disk by then (never a mix, never files without their data).
 #
 #   power_cut_ext4.sh <engine_run_batch>
 #
@@ -118,7 +119,8 @@ try() {
     if cmp -s "$scratch/seen$n.manifest" "$scratch/new.manifest"; then
       echo "  plug-in folder: the whole new copy"
     elif cmp -s "$scratch/seen$n.manifest" "$scratch/old.manifest"; then
-      echo "  plug-in folder: the whole old copy"
+      fail=1
+      echo "  FAIL: the plug-in folder holds the whole old copy, although the reinstall reported success"
     else
       fail=1
       echo "  FAIL: the plug-in folder holds neither the whole new nor the whole old copy"
