@@ -64,15 +64,14 @@ e_EntryKind SysIO::EntryKind(const wchar_t* path) {
 }
 
 bool SysIO::StagingPathBeside(const Path<wchar_t>& destination, Path<wchar_t>& parent, Path<wchar_t>& staging) {
+  if (!destination.FolderOf(parent)) return false;
   s32 end = destination.Length();
   while (end > 1 && destination.data[end - 1] == L'/') --end;
-  s32 slash = end - 1;
-  while (slash >= 0 && destination.data[slash] != L'/') --slash;
-  if (slash < 0 || end - slash - 1 <= 0) return false;
-  parent.SetString(destination.data, slash > 0 ? slash : 1);
+  s32 start = end;
+  while (start > 0 && destination.data[start - 1] != L'/') --start;
   DynamicString<wchar_t> hidden(L".");
   DynamicString<wchar_t> name;
-  name.SetString(destination.data + slash + 1, end - slash - 1);
+  name.SetString(destination.data + start, end - start);
   hidden.AddString(name.data);
   hidden.AddString(kStagingName);
   staging = parent;

@@ -342,6 +342,21 @@ TEST(PathJoin, SeamTable) {
   EXPECT_EQ(Text(self), L"ab/ab");
 }
 
+TEST(PathFolderOf, Table) {
+  struct Case {
+    const wchar_t* path;
+    const wchar_t* folder;  // null: no folder
+  } cases[] = {
+      {L"/a/b", L"/a"}, {L"/a/b//", L"/a"}, {L"/a", L"/"}, {L"a/b", L"a"},
+      {L"b", nullptr},  {L"/", nullptr},    {L"", nullptr},
+  };
+  for (const Case& c : cases) {
+    Path<wchar_t> folder(L"unchanged");
+    EXPECT_EQ(Path<wchar_t>(c.path).FolderOf(folder), c.folder != nullptr) << c.path;
+    EXPECT_EQ(Text(folder), std::wstring(c.folder ? c.folder : L"unchanged")) << c.path;
+  }
+}
+
 TEST(PathDecompose, ComponentsTable) {
   struct Case {
     const wchar_t* path;

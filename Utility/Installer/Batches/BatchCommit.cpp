@@ -9,17 +9,6 @@ namespace {
 
 constexpr s32 kStepGrowth = 64;
 
-// The folder that holds `path`.
-Path<wchar_t> FolderOf(const Path<wchar_t>& path) {
-  s32 end = path.Length();
-  while (end > 1 && path.data[end - 1] == L'/') --end;
-  s32 slash = end - 1;
-  while (slash >= 0 && path.data[slash] != L'/') --slash;
-  Path<wchar_t> folder;
-  if (slash >= 0) folder.SetString(path.data, slash > 0 ? slash : 1);
-  return folder;
-}
-
 bool Listed(const Container<DynamicString<wchar_t>>& list, const Path<wchar_t>& path) {
   for (const DynamicString<wchar_t>* s : list)
     if (std::wcscmp(s->data, path.data) == 0) return true;
@@ -73,8 +62,8 @@ bool BatchCommit::FlushFolders(InstallReport* report) const {
   for (const s_Step* step : steps) {
     for (const Path<wchar_t>* path : {&step->a, &step->b}) {
       if (path->Length() == 0) continue;
-      const Path<wchar_t> parent = FolderOf(*path);
-      if (parent.Length() == 0 || Listed(done, parent)) continue;
+      Path<wchar_t> parent;
+      if (!path->FolderOf(parent) || Listed(done, parent)) continue;
       done.Move(new DynamicString<wchar_t>(parent));
       if (!SysIO::FlushFolder(parent.data)) {
         if (report) report->AddError(L"Cannot write: ", parent.data);

@@ -272,7 +272,7 @@ bool InstallBatch::RemoveLeftovers(InstallReport& report) const {
     Path<wchar_t> parent, beside, left;
     if (!IsFolderKind(*t)) {
       // A killed write leaves its temporary beside the configuration file.
-      if (SysIO::StagingPathBeside(destination, parent, beside)) SysIO::RemoveStaleTemporaries(parent.data);
+      if (destination.FolderOf(parent)) SysIO::RemoveStaleTemporaries(parent.data);
       continue;
     }
     if (SysIO::StagingPathBeside(destination, parent, beside) && !SysIO::RemoveEntry(beside, left))
@@ -302,8 +302,8 @@ bool InstallBatch::MakeFolders(const Path<wchar_t>& folder, StagedFolders& folde
   Path<wchar_t> at = Trimmed(folder);
   while (at.Length() > 1 && SysIO::EntryKind(at.data) == Entry_None) {
     missing.Move(new DynamicString<wchar_t>(at));
-    Path<wchar_t> up, ignored;
-    if (!SysIO::StagingPathBeside(at, up, ignored)) break;
+    Path<wchar_t> up;
+    if (!at.FolderOf(up)) break;
     at = up;
   }
   const bool made = SysIO::MakeDir(folder.data);

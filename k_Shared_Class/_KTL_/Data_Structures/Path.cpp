@@ -35,3 +35,13 @@ void Path<wchar_t>::DecomposePath(Container<DynamicString<wchar_t>>& out) const 
     out.Move(c, 16);
   }
 }
+
+bool Path<wchar_t>::FolderOf(Path& folder) const {
+  s32 end = Length();
+  while (end > 1 && data[end - 1] == L'/') --end;
+  s32 slash = end - 1;
+  while (slash >= 0 && data[slash] != L'/') --slash;
+  if (slash < 0 || end - slash - 1 <= 0) return false;
+  folder.SetString(data, slash > 0 ? slash : 1);
+  return true;
+}

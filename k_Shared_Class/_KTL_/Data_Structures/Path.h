@@ -45,4 +45,8 @@ public:
   // Appends the components between the "/" separators to `out`; a leading "/" and "//" give
   // empty components, a trailing "/" adds none.
   void DecomposePath(Container<DynamicString<wchar_t>>& out) const;
+
+  // The folder that holds the last component (any "/" at the end dropped; "/" for a component
+  // at the root). False, with `folder` unchanged, for a path without a "/" before a name.
+  bool FolderOf(Path& folder) const;
 };
