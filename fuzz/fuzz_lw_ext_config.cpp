@@ -8,8 +8,10 @@
 // without the blocks back.
 //
 // The input is the file's text, optionally followed by a byte 0x01 and a plug-in folder (its
-// quotation marks and control bytes dropped); without one the folder holds braces. With that
-// folder, installing twice leaves one copy of the template and removing gives the text back.
+// control bytes dropped); without one the folder holds braces, quotation marks and backslashes.
+// With that folder, installing twice leaves one copy of the template, removing gives the text
+// back, and the folder reads back whole from the file's strings. A folder with a line break is
+// refused and the file stays as it is.
 // fuzz-libs: engine
 #include <cstddef>
 #include <cstdint>
@@ -52,19 +54,31 @@ const std::string& Root() {
 
 std::string ExtFile() { return Root() + "/config/Extensions 2018.0"; }
 
-// A plug-in folder from fuzzed bytes: "/" and the bytes without quotation marks and control
-// bytes, each byte from 0x7F on as a character of its own beyond ASCII.
+// A plug-in folder from fuzzed bytes: "/" and the bytes without control bytes, each byte from
+// 0x7F on as a character of its own beyond ASCII.
 Path<wchar_t> FolderFrom(const std::string& bytes) {
   std::wstring folder = L"/";
   for (const char c : bytes.substr(0, 200)) {
     const unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == '"') continue;
+    if (b < 0x20) continue;
     folder += b < 0x7F ? static_cast<wchar_t>(b) : static_cast<wchar_t>(0x100 + b);
   }
   return Path<wchar_t>(folder.c_str());
 }
 
-const wchar_t* const kBraceFolder = L"/Users/u{1}/Library/Application Support/NewTek/LightWave/2018.0/plugins/}Vorna5{";
+const wchar_t* const kBraceFolder =
+    L"/Users/my \"u{1}\"/Library/Application Support/NewTek/LightWave/2018.0/plugins/}Vorna5{\\";
+
+// Every "Module" string of a text, its escapes read: the text inside each pair of quotation
+// marks that follows "Module ", a backslash taking the next byte.
+std::string ModuleValues(const std::string& text) {
+  std::string out;
+  for (size_t at = text.find("Module \""); at != std::string::npos; at = text.find("Module \"", at + 1)) {
+    for (size_t i = at + 8; i < text.size() && text[i] != '"'; ++i) out += text[i] == '\\' && i + 1 < text.size() ? text[++i] : text[i];
+    out += '\n';
+  }
+  return out;
+}
 
 // Runs the extension rewrite of the file under `choice`; it must succeed.
 void Rewrite(s32 choice, const Path<wchar_t>& folder = Path<wchar_t>(kPluginFolder)) {
@@ -142,6 +156,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Rewrite(choice_Install, folder);
   Check(FuzzReadFile(ExtFile()) == once + Text(ours));
   Rewrite(choice_Remove, folder);
+  Check(FuzzReadFile(ExtFile()) == once);
+
+  // Every module of the template reads back as the folder and the module's name (unless the
+  // folder holds a placeholder of its own, which the later replacements fill in too).
+  DynamicString<char> folder8;
+  UCS2_to_UTF8(folder, folder8);
+  const std::string prefix = Text(folder8) + "/";
+  if (prefix.find('%') == std::string::npos)
+    Check(ModuleValues(Text(ours)) == prefix + "vorna5.plugin\n" + prefix + "VORNA4cur.plugin\n");
+
+  // A line break cannot stand in a string: the host is refused and the file keeps its bytes.
+  Path<wchar_t> broken(folder);
+  broken.AddString(L"\n");
+  LwInstallBatch batch(L"LightWave 2018.0");
+  batch.configPath = fuzz_scratch::Wide(Root() + "/config");
+  batch.filesInstall.value = choice_Install;
+  FileTransfer transfer(transfer_LwExtensions, L"", L"%CONFIG_PATH%/Extensions 2018.0", false);
+  transfer.source = fuzz_scratch::Wide(Root() + "/LWEXT_new.CFG");
+  transfer.auxPath = broken;
+  Container<InstallBatch> none;
+  InstallBatchProcessor processor(none);
+  Check(!batch.DoExtensionsInstall(processor, transfer) && processor.errors.count == 1);
   Check(FuzzReadFile(ExtFile()) == once);
   return 0;
 }

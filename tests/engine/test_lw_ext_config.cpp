@@ -64,6 +64,10 @@ TEST(LwExtRemove, BlocksOfThePluginTable) {
        "{ a \" }\r\n"},
       {"a quotation mark that finds its partner once a block is gone",
        "{ x \"} vorna5.plugin { vorna5.plugin }\r\n\" }", ""},
+      {"an escaped quotation mark does not end its string", "{ \"a\\\"}\" vorna5.plugin }\r\n" + kOther, kOther},
+      {"an escaped backslash does", "{ \"a\\\\\" } vorna5.plugin }\r\n" + kOther, "{ \"a\\\\\" } vorna5.plugin }\r\n" + kOther},
+      {"a folder with escapes in its block", "{ Entry\r\n  Module \"/my \\\"w}\\\\\\\"/vorna5.plugin\"\r\n}\r\n" + kOther,
+       kOther},
   };
   for (const Case& c : cases) EXPECT_EQ(Removed(c.text), c.expected) << c.what;
 }
@@ -79,6 +83,8 @@ TEST(LwExtTemplate, PlaceholdersTable) {
        "/u/p/vorna5.plugin|/u/p/VORNA4cur.plugin|VORNA4dim.plugin|5.5"},
       {"no %VORNA_DIM%", "%PATH%%VORNA%\n%VORNA_VERSION%", L"/u/p", "/u/p/vorna5.plugin\n5.5"},
       {"backslashes doubled", "%PATH%", L"C:\\u\\p", "C:\\\\u\\\\p/"},
+      {"quotation marks escaped", "\"%PATH%\"", L"/u/my \"w\"", "\"/u/my \\\"w\\\"/\""},
+      {"a backslash before a quotation mark", "%PATH%", L"/a\\\"b", "/a\\\\\\\"b/"},
       {"non-ASCII folder in UTF-8", "%PATH%", L"/u/\u00fcber", "/u/\xC3\xBC" "ber/"},
       {"no placeholders", "{ plain }\r\n", L"/u/p", "{ plain }\r\n"},
       {"unknown placeholder kept", "%VORNA_X%", L"/u/p", "%VORNA_X%"},

@@ -10,45 +10,68 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 bool IsBrace(char c) { return c == '{' || c == '}'; }
 
-// One line of the text: [start, end) without its line end, and the quotation marks it holds.
+// One line of the text: [start, end) without its line end.
 struct Line {
-  s32 start, end, quotes;
+  s32 start, end;
 };
 
 // The line holding `p`; a line-end byte at `p` ends the line.
 Line LineAt(const char* t, s32 n, s32 p) {
-  Line line{p, p, 0};
+  Line line{p, p};
   while (line.start > 0 && !IsLineEnd(t[line.start - 1])) --line.start;
   while (line.end < n && !IsLineEnd(t[line.end])) ++line.end;
-  for (s32 j = line.start; j < line.end; ++j)
-    if (t[j] == '"') ++line.quotes;
   return line;
 }
 
-// The quotation marks of a line pair up from its start, the first with the second and so on. A
-// brace between two partners is text; so is a quotation mark without a partner on its line,
-// which never turns the following lines into a string. `seen` counts the quotation marks before
-// the brace on its line.
-bool Delimits(s32 seen, s32 quotes) { return seen % 2 == 0 || seen == quotes; }
+// The quotation mark that closes a string opened at `open`, or `end` when none does on the line.
+// Inside a string a backslash takes the next byte as text (the file's strings escape "\" and
+// the quotation mark).
+s32 StringEnd(const char* t, s32 open, s32 end) {
+  s32 k = open + 1;
+  while (k < end && t[k] != '"') k += t[k] == '\\' && k + 1 < end ? 2 : 1;
+  return k;
+}
 
-s32 QuotesIn(const char* t, s32 from, s32 to) {
-  s32 quotes = 0;
-  for (s32 j = from; j < to; ++j)
-    if (t[j] == '"') ++quotes;
-  return quotes;
+// Calls `brace(j)` for each brace of the line [start, end) that delimits a block, in order,
+// until it answers false. A brace inside a quoted string is text; so is a quotation mark
+// without a partner on its line, and then every later one on the line: none of them can find
+// a partner either, and a stray quote never turns the following lines into a string.
+template <class Brace>
+void ForEachBrace(const char* t, s32 start, s32 end, Brace brace) {
+  bool strings = true;
+  for (s32 j = start; j < end; ++j) {
+    if (t[j] == '"' && strings) {
+      const s32 close = StringEnd(t, j, end);
+      if (close < end)
+        j = close;
+      else
+        strings = false;
+    } else if (IsBrace(t[j]) && !brace(j)) {
+      return;
+    }
+  }
+}
+
+// Whether [start, end) of a line ends inside a string that has not closed yet.
+bool EndsInString(const char* t, s32 start, s32 end) {
+  for (s32 j = start; j < end; ++j) {
+    if (t[j] != '"') continue;
+    j = StringEnd(t, j, end);
+    if (j >= end) return true;
+  }
+  return false;
 }
 
 // The nearest brace before `p` that delimits a block, or -1.
 s32 BraceBefore(const char* t, s32 n, s32 p) {
   for (s32 limit = p;;) {
     const Line line = LineAt(t, n, limit);
-    s32 found = -1, seen = 0;
-    for (s32 j = line.start; j < limit; ++j) {
-      if (t[j] == '"')
-        ++seen;
-      else if (IsBrace(t[j]) && Delimits(seen, line.quotes))
-        found = j;
-    }
+    s32 found = -1;
+    ForEachBrace(t, line.start, line.end, [&](s32 j) {
+      if (j >= limit) return false;
+      found = j;
+      return true;
+    });
     if (found >= 0) return found;
     if (line.start == 0) return -1;
     limit = line.start - 1;
@@ -57,17 +80,15 @@ s32 BraceBefore(const char* t, s32 n, s32 p) {
 
 // The nearest "}" at or after `p` that closes a block, or -1.
 s32 CloseAfter(const char* t, s32 n, s32 p) {
-  Line line = LineAt(t, n, p);
-  s32 seen = QuotesIn(t, line.start, p);
-  for (s32 j = p; j < n; ++j) {
-    if (IsLineEnd(t[j])) {
-      line = LineAt(t, n, j + 1);
-      seen = 0;
-    } else if (t[j] == '"') {
-      ++seen;
-    } else if (t[j] == '}' && Delimits(seen, line.quotes)) {
-      return j;
-    }
+  for (Line line = LineAt(t, n, p); line.start < n; line = LineAt(t, n, line.end + 1)) {
+    s32 found = -1;
+    ForEachBrace(t, line.start, line.end, [&](s32 j) {
+      if (j < p || t[j] != '}') return true;
+      found = j;
+      return false;
+    });
+    if (found >= 0) return found;
+    if (line.end >= n) break;
   }
   return -1;
 }
@@ -99,21 +120,29 @@ void LwExtRemovePluginBlocks(DynamicString<char>& text) {
     text.DelInterval(open, end);
     if (text.count <= 1) return;
     // The text before the block was searched already, up to a marker that the join may make;
-    // an unpaired quotation mark before the block may pair with one after it now, and then its
-    // line is read again from its start.
+    // a string left open before the block may close after it now, and then its line is read
+    // again from its start.
     const s32 lineStart = LineAt(text.data, text.Length(), open).start;
-    if (QuotesIn(text.data, lineStart, open) % 2 != 0)
+    if (EndsInString(text.data, lineStart, open))
       from = lineStart;
     else
       from = open >= marker ? open - marker + 1 : 0;
   }
 }
 
+bool LwExtCanName(const Path<wchar_t>& pluginFolder) {
+  for (s32 i = 0; i < pluginFolder.Length(); ++i)
+    if (pluginFolder.data[i] == L'\r' || pluginFolder.data[i] == L'\n') return false;
+  return true;
+}
+
 void LwExtFillTemplate(DynamicString<char>& text, const Path<wchar_t>& pluginFolder) {
   DynamicString<char> folder;
   UCS2_to_UTF8(pluginFolder, folder);
   folder.AddString("/");
+  // Backslashes first, so that the escape of a quotation mark stays single.
   folder.ReplaceAllStrings(DynamicString<char>("\\"), DynamicString<char>("\\\\"));
+  folder.ReplaceAllStrings(DynamicString<char>("\""), DynamicString<char>("\\\""));
   text.ReplaceAllStrings(DynamicString<char>("%PATH%"), folder);
   text.ReplaceAllStrings(DynamicString<char>("%VORNA%"), DynamicString<char>(kPluginMarker));
   text.ReplaceAllStrings(DynamicString<char>("%VORNA_CUR%"), DynamicString<char>("VORNA4cur.plugin"));
@@ -121,12 +150,14 @@ void LwExtFillTemplate(DynamicString<char>& text, const Path<wchar_t>& pluginFol
   text.ReplaceAllStrings(DynamicString<char>("%VORNA_VERSION%"), DynamicString<char>("5.5"));
 }
 
-void LwExtRewriteText(const DynamicString<char>& text, const DynamicString<char>* entries,
+bool LwExtRewriteText(const DynamicString<char>& text, const DynamicString<char>* entries,
                       const Path<wchar_t>& pluginFolder, DynamicString<char>& out) {
+  if (entries && !LwExtCanName(pluginFolder)) return false;
   out = text;
   LwExtRemovePluginBlocks(out);
-  if (!entries) return;
+  if (!entries) return true;
   DynamicString<char> filled(*entries);
   LwExtFillTemplate(filled, pluginFolder);
   out.AddString(filled);
+  return true;
 }

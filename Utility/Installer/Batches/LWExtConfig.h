@@ -13,16 +13,21 @@
 // stands. A block ends at its "}", the run of CR and LF bytes after it and one further "}"
 // right behind that run. A marker outside every block (no "{" before it, or a "}" between
 // that "{" and the marker) is left alone; a marker with no "}" after it ends the removal.
-// A brace inside a quoted string ("..." on one line, such as a folder name) is text; a
-// quotation mark without a partner on its line is text too.
+// A brace inside a quoted string ("..." on one line, such as a folder name; a backslash in it
+// escapes the next byte) is text; a quotation mark without a partner on its line is text too.
 void LwExtRemovePluginBlocks(DynamicString<char>& text);
 
-// Replaces, each at every occurrence and in this order: "%PATH%" by the plug-in folder, "/"
-// and every backslash doubled; "%VORNA%", "%VORNA_CUR%", "%VORNA_DIM%" by the module names;
-// "%VORNA_VERSION%" by "5.5".
+// Whether the plug-in folder can stand in one of the file's strings: a string holds no line break.
+bool LwExtCanName(const Path<wchar_t>& pluginFolder);
+
+// Replaces, each at every occurrence and in this order: "%PATH%" by the plug-in folder and "/",
+// escaped for the file's strings (every backslash doubled, a quotation mark after a
+// backslash); "%VORNA%", "%VORNA_CUR%", "%VORNA_DIM%" by the module names; "%VORNA_VERSION%"
+// by "5.5".
 void LwExtFillTemplate(DynamicString<char>& text, const Path<wchar_t>& pluginFolder);
 
 // The new text of an extension file: `text` without the plug-in's blocks and, when `entries`
-// (the template) is given, with the template filled for `pluginFolder` appended.
-void LwExtRewriteText(const DynamicString<char>& text, const DynamicString<char>* entries,
+// (the template) is given, with the template filled for `pluginFolder` appended. False, `out`
+// untouched, when the template is given and the folder cannot be named (LwExtCanName).
+bool LwExtRewriteText(const DynamicString<char>& text, const DynamicString<char>* entries,
                       const Path<wchar_t>& pluginFolder, DynamicString<char>& out);

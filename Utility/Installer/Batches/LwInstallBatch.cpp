@@ -96,7 +96,11 @@ bool LwInstallBatch::PrepareExtensions(InstallReport& report, const FileTransfer
     report.AddError(L"Cannot read: ", transfer.source.data);
     return false;
   }
-  LwExtRewriteText(text, choice == choice_Install ? &entries : nullptr, transfer.auxPath, out.text);
+  if (!LwExtRewriteText(text, choice == choice_Install ? &entries : nullptr, transfer.auxPath, out.text)) {
+    // A line break would cut the folder's string in two: the host is not touched.
+    report.AddError(L"Cannot name in the extension file: ", transfer.auxPath.data);
+    return false;
+  }
   out.write = true;
   return true;
 }
