@@ -63,6 +63,13 @@ e_EntryKind SysIO::EntryKind(const wchar_t* path) {
   return S_ISDIR(st.st_mode) ? Entry_Folder : Entry_File;
 }
 
+e_EntryKind SysIO::TargetKind(const wchar_t* path) {
+  Utf8 p(Safe(path));
+  struct stat st;
+  if (p.text[0] == 0 || stat(p.text, &st) != 0) return Entry_None;
+  return S_ISDIR(st.st_mode) ? Entry_Folder : Entry_File;
+}
+
 bool SysIO::StagingPathBeside(const Path<wchar_t>& destination, Path<wchar_t>& parent, Path<wchar_t>& staging) {
   if (!destination.FolderOf(parent)) return false;
   s32 end = destination.Length();
@@ -186,13 +193,14 @@ bool SysIO::FirstUndeletableIn(const Path<wchar_t>& folder, Path<wchar_t>& entry
   return false;
 }
 
-bool SysIO::FirstUndeletableBySource(const Path<wchar_t>& source, const Path<wchar_t>& destination,
-                                     Path<wchar_t>& entry) {
+namespace {
+
+// FirstUndeletableBySource below a folder whose status `fst` is known.
+bool FirstUndeletableBySourceIn(const Path<wchar_t>& source, const Path<wchar_t>& destination, const struct stat& fst,
+                                Path<wchar_t>& entry) {
   Utf8 d8(destination.data);
-  struct stat fst;
-  if (lstat(d8.text, &fst) != 0 || !S_ISDIR(fst.st_mode)) return false;
   Container<WFILE> files;
-  ScanFiles(files, source.data, L"*", false);
+  SysIO::ScanFiles(files, source.data, L"*", false);
   for (const WFILE* f : files) {
     Path<wchar_t> target(destination);
     target.JoinPath(f->name);
@@ -203,13 +211,26 @@ bool SysIO::FirstUndeletableBySource(const Path<wchar_t>& source, const Path<wch
     return true;
   }
   Container<WDIR> dirs;
-  ScanDirectories(dirs, source.data, L"*", false);
+  SysIO::ScanDirectories(dirs, source.data, L"*", false);
   for (const WDIR* dir : dirs) {
     Path<wchar_t> target(destination);
     target.JoinPath(dir->name);
-    if (FirstUndeletableBySource(Path<wchar_t>(dir->path), target, entry)) return true;
+    Utf8 t8(target.data);
+    struct stat st;
+    if (lstat(t8.text, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    if (FirstUndeletableBySourceIn(Path<wchar_t>(dir->path), target, st, entry)) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool SysIO::FirstUndeletableBySource(const Path<wchar_t>& source, const Path<wchar_t>& destination,
+                                     Path<wchar_t>& entry) {
+  Utf8 d8(destination.data);
+  struct stat fst;
+  if (stat(d8.text, &fst) != 0 || !S_ISDIR(fst.st_mode)) return false;
+  return FirstUndeletableBySourceIn(source, destination, fst, entry);
 }
 
 bool SysIO::FirstLeftIn(const Path<wchar_t>& folder, Path<wchar_t>& left) {

@@ -252,9 +252,13 @@ public:
   //
   // A commit stages a new copy beside what it replaces, flushes it, then puts it in place with
   // one step that can be taken back: an exchange of the two entries, or a rename that never
-  // replaces. Nothing here follows a link.
+  // replaces. Nothing here follows a link at the end of a path, but TargetKind and the folder
+  // that FirstUndeletableBySource is given.
 
   static e_EntryKind EntryKind(const wchar_t* path);
+  // What a path leads to, links followed: Entry_None for nothing, also for a link leading
+  // nowhere.
+  static e_EntryKind TargetKind(const wchar_t* path);
   // The staging name beside `destination`: its folder, "/.", its name, ".vorna-staging"; also
   // the folder that holds it. False for a path without a folder or a name.
   static bool StagingPathBeside(const Path<wchar_t>& destination, Path<wchar_t>& parent, Path<wchar_t>& staging);
@@ -280,6 +284,7 @@ public:
   // links not followed); the folder itself when it cannot be listed. False when all could go.
   static bool FirstUndeletableIn(const Path<wchar_t>& folder, Path<wchar_t>& entry);
   // The first file of `destination` named by `source` (at any depth) that could not be deleted.
+  // A link given as `destination` is gone through; links below it are not.
   static bool FirstUndeletableBySource(const Path<wchar_t>& source, const Path<wchar_t>& destination,
                                        Path<wchar_t>& entry);
   // The first entry still in `folder` (files first, then each folder), else the folder itself

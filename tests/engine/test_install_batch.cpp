@@ -796,10 +796,8 @@ TEST(FolderTransferFaults, ALinkedDestinationIsRemovedAsALink) {
   } cases[] = {
       {"plug-in folder, install", transfer_HostFiles, true, choice_Install},
       {"plug-in folder, remove", transfer_HostFiles, true, choice_Remove},
-      {"presets folder, install", transfer_Files, false, choice_Install},
-      {"presets folder, remove", transfer_Files, false, choice_Remove},
-      {"languages folder, install", transfer_HostFiles, false, choice_Install},
-      {"languages folder, remove", transfer_HostFiles, false, choice_Remove},
+      {"Cinema 4D plug-in folder, install", transfer_Files, true, choice_Install},
+      {"Cinema 4D plug-in folder, remove", transfer_Files, true, choice_Remove},
   };
   for (const Case& c : cases) {
     TempDir t;
@@ -838,4 +836,97 @@ TEST(FolderTransferFaults, ALinkedDestinationIsRemovedAsALink) {
   EXPECT_TRUE(sysio_test::IsLink(t / "plugins"));
   EXPECT_EQ(ReadFile(t / "disk/plugins/Vorna5/sub/b.txt"), "new b");
   EXPECT_EQ(run.report[0], "Creating: " + t / "plugins/Vorna5");
+}
+
+TEST(FolderTransferFaults, AKeptFolderThatIsALinkIsWorkedOnThroughIt) {
+  struct Case {
+    const char* name;
+    e_FileTransferType type;
+    bool relative;  // the link names its target relative to its folder
+  } cases[] = {
+      {"presets folder", transfer_Files, false},
+      {"languages folder", transfer_HostFiles, false},
+      {"languages folder, relative link", transfer_HostFiles, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir t;
+    MakePlugin(t, "src");
+    t.Dir("shared/sub");
+    t.File("shared/mine.txt", "the user's");
+    t.File("shared/sub/theirs.txt", "the user's too");
+    t.Dir("cfg");
+    const std::string target = c.relative ? "../shared" : t / "shared";
+    t.Link("cfg/dest", target);
+    const std::string d = t / "cfg/dest";
+    const std::map<std::string, std::string> users = Snapshot(t / "shared");
+    const auto linkStays = [&] {
+      EXPECT_TRUE(sysio_test::IsLink(d));
+      EXPECT_EQ(std::filesystem::read_symlink(d).string(), target);
+      EXPECT_EQ(sysio_test::List(t / "cfg"), std::vector<std::string>{"dest"});
+      EXPECT_TRUE(NoHiddenEntry(t / "shared"));
+    };
+    const std::multiset<std::string> created{"Creating: " + d + "/a.txt", "Creating: " + d + "/sub/b.txt"};
+
+    // Installing puts the files into the link's target, beside the user's, and names them
+    // below the link; the folder itself is not created.
+    TransferRun run = RunTransfer(c.type, t / "src", d, false, choice_Install);
+    EXPECT_TRUE(run.ok);
+    EXPECT_EQ(run.errors, std::vector<std::string>{});
+    EXPECT_EQ(std::multiset<std::string>(run.report.begin(), run.report.end()), created);
+    linkStays();
+    EXPECT_EQ(ReadFile(t / "shared/a.txt"), "new a");
+    EXPECT_EQ(ReadFile(t / "shared/sub/b.txt"), "new b");
+    EXPECT_EQ(ReadFile(t / "shared/mine.txt"), "the user's");
+    EXPECT_EQ(ReadFile(t / "shared/sub/theirs.txt"), "the user's too");
+
+    // What a killed run left inside the target goes, as inside a folder; reinstalling replaces
+    // the plug-in's files there.
+    t.Dir("shared/.vorna-staging");
+    t.File("shared/.vorna-staging/half", "half a copy");
+    run = RunTransfer(c.type, t / "src", d, false, choice_Install);
+    EXPECT_TRUE(run.ok);
+    std::multiset<std::string> replaced = created;
+    replaced.insert({"Deleting: " + d + "/a.txt", "Deleting: " + d + "/sub/b.txt"});
+    EXPECT_EQ(std::multiset<std::string>(run.report.begin(), run.report.end()), replaced);
+    linkStays();
+    EXPECT_EQ(ReadFile(t / "shared/a.txt"), "new a");
+
+    // Removing takes the plug-in's files out of the target and leaves the user's and the link.
+    run = RunTransfer(c.type, t / "src", d, false, choice_Remove);
+    EXPECT_TRUE(run.ok);
+    EXPECT_EQ(run.errors, std::vector<std::string>{});
+    EXPECT_EQ(std::multiset<std::string>(run.report.begin(), run.report.end()),
+              (std::multiset<std::string>{"Deleting: " + d + "/a.txt", "Deleting: " + d + "/sub/b.txt"}));
+    linkStays();
+    EXPECT_EQ(Snapshot(t / "shared"), users);
+
+    // A killed run's leftovers in the target go before a run that changes nothing, too.
+    t.Dir("shared/.vorna-staging");
+    Container<InstallBatch> list;
+    InstallBatchProcessor p(list);
+    C4dInstallBatch& keep = *new C4dInstallBatch(L"b");
+    list.Move(&keep);
+    keep.transfers.Move(Transfer(c.type, t / "src", d, false));
+    EXPECT_TRUE(keep.RemoveLeftovers(p));
+    EXPECT_FALSE(Exists(t / "shared/.vorna-staging"));
+  }
+
+  // A kept folder that is a link leading nowhere is an error, and nothing changes.
+  for (const s32 choice : {choice_Install, choice_Remove}) {
+    SCOPED_TRACE(choice);
+    TempDir t;
+    MakePlugin(t, "src");
+    t.Dir("cfg");
+    t.Link("cfg/dest", t / "gone");
+    const std::string d = t / "cfg/dest";
+    const TransferRun run = RunTransfer(transfer_Files, t / "src", d, false, choice);
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.errors,
+              std::vector<std::string>{(choice == choice_Install ? "Cannot copy files into: " : "Cannot delete: ") + d});
+    EXPECT_EQ(run.report, std::vector<std::string>{});
+    EXPECT_TRUE(sysio_test::IsLink(d));
+    EXPECT_EQ(sysio_test::List(t / "cfg"), std::vector<std::string>{"dest"});
+    EXPECT_FALSE(Exists(t / "gone"));
+  }
 }

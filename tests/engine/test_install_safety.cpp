@@ -162,14 +162,15 @@ bool Lexists(const std::string& path) {
 }
 
 // The sources of two versions ("old", "new") of a plug-in of `files` files, and a host whose
-// configuration folder is "cfg" with the user's own menu and extension files.
+// configuration folder is `config` (below the temporary folder) with the user's own menu and
+// extension files.
 struct Host {
   TempDir t;
   std::string home, cfg, korvimo, plugin, ext, menu;
 
-  explicit Host(int files = 12, size_t size = 64) {
+  explicit Host(int files = 12, size_t size = 64, const std::string& config = "cfg") {
     home = t / "home";
-    cfg = t / "cfg";
+    cfg = t / config;
     korvimo = cfg + "/plugins/Korvimo";
     plugin = korvimo + "/Vorna5";
     ext = cfg + "/Extensions 2018.0";
@@ -363,6 +364,125 @@ TEST(LwBatchPrepare, AMenuTheRemovalCannotCleanIsAWarningNotARefusal) {
 }
 
 // ---- the installer's own names ----
+
+namespace {
+
+// The value of the last "Module" string of an extension file, its escapes read; "" without one.
+std::string LastModule(const std::string& text) {
+  const size_t at = text.rfind("Module \"");
+  if (at == std::string::npos) return "";
+  std::string value;
+  for (size_t i = at + 8; i < text.size() && text[i] != '"' && text[i] != '\r' && text[i] != '\n'; ++i)
+    value += text[i] == '\\' && i + 1 < text.size() ? text[++i] : text[i];
+  return value;
+}
+
+}  // namespace
+
+TEST(PluginFolderNames, EveryFolderReadsBackWholeOrTheHostIsRefused) {
+  struct Case {
+    const char* name;
+    std::string folder;  // the folder holding the configuration folder
+    bool refused;
+  } cases[] = {
+      {"quotation marks", "my \"work\" account", false},
+      {"a quotation mark and braces", "a\"{b}", false},
+      {"a backslash", "back\\slash", false},
+      {"a backslash before a quotation mark, one at the end", "odd\\\"name\\", false},
+      {"a line feed", "line\nbreak", true},
+      {"a carriage return", "line\rbreak", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host h(12, 64, c.folder + "/cfg");
+    if (c.refused) {
+      // The folder cannot stand in the file's strings: nothing of the host changes.
+      const Snapshot before = Tree(h.cfg);
+      const RunResult r = RunBatch(h, choice_Install);
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.errors, std::vector<std::string>{"Cannot name in the extension file: " + h.plugin});
+      EXPECT_EQ(r.report, std::vector<std::string>{});
+      EXPECT_EQ(Tree(h.cfg), before);
+      continue;
+    }
+    RunResult r = RunBatch(h, choice_Install);
+    ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+    const std::string installed = ReadFile(h.ext);
+    EXPECT_EQ(LastModule(installed), h.plugin + "/vorna5.plugin") << installed;
+    EXPECT_EQ(installed.rfind(kUserExt, 0), 0u);
+    // Reinstalling finds the one block and replaces it; removing gives the file its bytes back.
+    r = RunBatch(h, choice_Install);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(ReadFile(h.ext), installed);
+    r = RunBatch(h, choice_Remove);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(ReadFile(h.ext), kUserExt);
+    EXPECT_EQ(ReadFile(h.menu), kUserMenu);
+    EXPECT_FALSE(Lexists(h.plugin));
+  }
+}
+
+TEST(LinkedFolders, KeptFoldersStayLinksAndAPluginFolderThatIsALinkIsReplaced) {
+  Host h;
+  MakeDirs(h.t / "new/languages/de");
+  WriteFile(h.t / "new/languages/de/vorna5.txt", "Hallo\n");
+  // The user's languages folder and plug-in folder are links to folders elsewhere, each holding
+  // files of the user's, one of them named as a file of the plug-in.
+  MakeDirs(h.t / "shared/l10n/de");
+  WriteFile(h.t / "shared/l10n/de/mine.txt", "the user's");
+  h.t.Link("cfg/l10n", h.t / "shared/l10n");
+  MakeDirs(h.t / "elsewhere/Vorna5");
+  WriteFile(h.t / "elsewhere/Vorna5/1_vorna.cfg", "the user's own branch");
+  MakeDirs(h.korvimo);
+  h.t.Link("cfg/plugins/Korvimo/Vorna5", h.t / "elsewhere/Vorna5");
+  const Snapshot elsewhere = Tree(h.t / "elsewhere"), shared = Tree(h.t / "shared");
+  const std::string l10n = h.cfg + "/l10n";
+
+  const auto run = [&](s32 choice) {
+    ScopedEnv home("HOME", h.home.c_str());
+    Container<InstallBatch> batches;
+    LwInstallBatch* b = h.Batch(choice);
+    FileTransfer* languages = new FileTransfer(transfer_HostFiles, L"", W(l10n).c_str(), false);
+    languages->source = W(h.t / "new/languages").c_str();
+    b->transfers.Move(languages);
+    batches.Move(b);
+    InstallBatchProcessor p(batches);
+    RunResult r;
+    r.ok = p.Main() == 0;
+    r.errors = Texts(p.errors);
+    r.report = Texts(p.report);
+    return r;
+  };
+  const auto check = [&](const RunResult& r) {
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.errors, std::vector<std::string>{});
+    EXPECT_EQ(std::filesystem::read_symlink(l10n).string(), h.t / "shared/l10n");
+    EXPECT_EQ(Tree(h.t / "elsewhere"), elsewhere);  // a whole folder's link is replaced, never entered
+    EXPECT_EQ(ReadFile(h.t / "shared/l10n/de/mine.txt"), "the user's");
+    EXPECT_EQ(Hidden(h.cfg), std::vector<std::string>{});
+    EXPECT_EQ(Hidden(h.t / "shared"), std::vector<std::string>{});
+    for (const std::string& line : r.report) {
+      EXPECT_EQ(line.find(h.t / "shared"), std::string::npos) << line;  // told below the link
+      EXPECT_NE(line, "Deleting: " + l10n);
+    }
+  };
+
+  for (const char* pass : {"install", "reinstall"}) {
+    SCOPED_TRACE(pass);
+    const RunResult r = run(choice_Install);
+    check(r);
+    EXPECT_FALSE(sysio_test::IsLink(h.plugin));
+    EXPECT_EQ(Tree(h.plugin), h.Installed("new"));
+    EXPECT_EQ(ReadFile(h.t / "shared/l10n/de/vorna5.txt"), "Hallo\n");
+    EXPECT_EQ(std::count(r.report.begin(), r.report.end(), "Creating: " + l10n + "/de/vorna5.txt"), 1);
+  }
+  const RunResult r = run(choice_Remove);
+  check(r);
+  EXPECT_FALSE(Lexists(h.plugin));
+  EXPECT_EQ(Tree(h.t / "shared"), shared);
+  EXPECT_EQ(std::count(r.report.begin(), r.report.end(), "Deleting: " + l10n + "/de/vorna5.txt"), 1);
+  EXPECT_EQ(ReadFile(h.ext), kUserExt);
+}
 
 TEST(StagingNames, WhatAKilledRunLeftGoesBeforeAnyChoiceStages) {
   enum Kind { Folder, File, Link };

@@ -196,6 +196,27 @@ void InstallBatch::ReplacePathVariables(Path<wchar_t>& path) const {
   ReplaceFirst(path, L"%CONFIG_PATH%", configPath);
 }
 
+bool InstallBatch::IsKeptFolder(const FileTransfer& transfer) const {
+  if (transfer.removeFolder) return false;
+  Path<wchar_t> destination(transfer.destination);
+  ReplacePathVariables(destination);
+  const Path<wchar_t> trimmed = Trimmed(destination);
+  for (const FileTransfer* t : transfers) {
+    if (!t || t == &transfer || !t->removeFolder || !IsFolderKind(*t)) continue;
+    Path<wchar_t> whole(t->destination);
+    ReplacePathVariables(whole);
+    if (Below(trimmed, Trimmed(whole))) return false;
+  }
+  return true;
+}
+
+e_EntryKind InstallBatch::DestinationKind(const FileTransfer& transfer, const Path<wchar_t>& destination) const {
+  const e_EntryKind kind = SysIO::EntryKind(destination.data);
+  if (kind != Entry_Link || !IsKeptFolder(transfer)) return kind;
+  const e_EntryKind target = SysIO::TargetKind(destination.data);
+  return target == Entry_None ? Entry_Link : target;
+}
+
 void InstallBatch::RefreshFileConflict() {
   filesPresent = false;
   for (const FileTransfer* t : transfers) {
@@ -277,7 +298,7 @@ bool InstallBatch::RemoveLeftovers(InstallReport& report) const {
     }
     if (SysIO::StagingPathBeside(destination, parent, beside) && !SysIO::RemoveEntry(beside, left))
       return Fail(report, *t, L"Cannot delete: ", left);
-    if (SysIO::EntryKind(destination.data) != Entry_Folder) continue;
+    if (DestinationKind(*t, destination) != Entry_Folder) continue;
     Path<wchar_t> inside;
     SysIO::StagingPathInside(destination, inside);
     if (!SysIO::RemoveEntry(inside, left)) return Fail(report, *t, L"Cannot delete: ", left);
@@ -348,6 +369,9 @@ bool InstallBatch::PrepareFolder(InstallReport& report, const FileTransfer& tran
     }
   }
 
+  // A removal inside a folder that goes whole goes with it.
+  if (choice == choice_Remove && !transfer.removeFolder && !IsKeptFolder(transfer)) return true;
+
   s_FolderStep* step = new s_FolderStep;
   step->transfer = &transfer;
   step->members.Add(&transfer);
@@ -359,7 +383,10 @@ bool InstallBatch::PrepareFolder(InstallReport& report, const FileTransfer& tran
   const bool hasParent = SysIO::StagingPathBeside(destination, parent, beside);
   Path<wchar_t> left;
   if (hasParent && !SysIO::RemoveEntry(beside, left)) return Fail(report, transfer, L"Cannot delete: ", left);
-  const e_EntryKind kind = SysIO::EntryKind(destination.data);
+  const e_EntryKind kind = DestinationKind(transfer, destination);
+  // A kept folder that is a link leading nowhere: its files are out of reach.
+  if (kind == Entry_Link && IsKeptFolder(transfer))
+    return Fail(report, transfer, choice == choice_Remove ? L"Cannot delete: " : L"Cannot copy files into: ", destination);
   Path<wchar_t> inside;
   SysIO::StagingPathInside(destination, inside);
   if (kind == Entry_Folder && !SysIO::RemoveEntry(inside, left)) return Fail(report, transfer, L"Cannot delete: ", left);
@@ -406,7 +433,7 @@ bool InstallBatch::CheckFolders(InstallReport& report, StagedFolders& folders) {
     if (!step) continue;
     const FileTransfer& transfer = *step->transfer;
     const Path<wchar_t>& destination = step->destination;
-    const e_EntryKind kind = SysIO::EntryKind(destination.data);
+    const e_EntryKind kind = DestinationKind(transfer, destination);
     Path<wchar_t> left;
     if (kind != Entry_Folder) continue;  // nothing to remove, or a link that goes as a link
     if (filesInstall.value == choice_Remove) {
@@ -462,7 +489,7 @@ bool InstallBatch::PlaceFolders(InstallReport& report, StagedFolders& folders, B
 bool InstallBatch::PlaceFolder(InstallReport& report, s_FolderStep& step, BatchCommit& commit) {
   const FileTransfer& transfer = *step.transfer;
   const Path<wchar_t>& destination = step.destination;
-  const e_EntryKind kind = SysIO::EntryKind(destination.data);
+  const e_EntryKind kind = DestinationKind(transfer, destination);
 
   if (filesInstall.value == choice_Remove) {
     if (step.staging.Length() == 0) return true;  // nothing there to remove

@@ -27,6 +27,7 @@
 #include "Utility/Installer/Batches/FileTransfer.h"
 #include "Utility/Installer/Batches/InstallChoiceCells.h"
 
+enum e_EntryKind : int;
 class BatchCommit;
 class InstallReport;
 class SysIOInfoCallback;
@@ -107,8 +108,9 @@ public:
   // Appends the non-zero check result of every transfer, in order.
   void CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes);
   // One folder transfer (kinds 0 and 1) under the files choice, prepared and put in place as
-  // a batch's are. A destination that is a link is removed as a link ("Deleting:"), never
-  // entered. A destination that cannot be exchanged (a mount point, a file system without the
+  // a batch's are. A whole folder that is a link is removed as a link ("Deleting:"), never
+  // entered; a kept folder that is a link is worked on in its target, the link staying, and one
+  // leading nowhere is the error "Cannot copy files into: " (removing: "Cannot delete: "). A destination that cannot be exchanged (a mount point, a file system without the
   // exchange) is the error "Cannot replace: ". Report lines follow what was done: "Deleting:"
   // for each entry removed, then "Creating:" for each entry in place.
   bool DoFileInstall(InstallReport& report, const FileTransfer& transfer);
@@ -147,6 +149,14 @@ protected:
   // step, in order. False when an old copy could not go ("Cannot delete: ", the new copy stays).
   bool FinishFolders(InstallReport& report, StagedFolders& folders);
   bool FinishFolder(InstallReport& report, s_FolderStep& step);
+  // Whether a folder transfer keeps its destination folder: it does not remove it, and no
+  // transfer of the batch removes a folder that holds it (or is it). A kept folder that is a
+  // link is worked on through the link, which stays.
+  bool IsKeptFolder(const FileTransfer& transfer) const;
+  // What stands at a folder transfer's destination as the transfer works on it: for a kept
+  // folder a link is what it leads to, Entry_Link only when it leads nowhere; otherwise the
+  // entry itself (a link is a link).
+  e_EntryKind DestinationKind(const FileTransfer& transfer, const Path<wchar_t>& destination) const;
   // Makes `folder` and the folders missing above it, noting each one made.
   static bool MakeFolders(const Path<wchar_t>& folder, StagedFolders& folders);
   // The quick choices of one files or menu choice, present or not.

@@ -44,7 +44,9 @@ public:
   // (an error added, the file untouched) when the menu file or a branch file cannot be read (a
   // file holding a zero byte counts as unreadable), or a branch is refused.
   bool DoMenuInstall(InstallReport& report, const FileTransfer& transfer);
-  // Rewrites the extension file of an extension transfer under the files choice.
+  // Rewrites the extension file of an extension transfer under the files choice. A plug-in
+  // folder holding a line break cannot be named there: the error "Cannot name in the extension
+  // file: " and the folder, the file untouched.
   bool DoExtensionsInstall(InstallReport& report, const FileTransfer& transfer);
 
 private:
