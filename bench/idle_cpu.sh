@@ -2,9 +2,10 @@
 # Idle cost of the installer window: CPU time of the whole process (all its threads, Mesa's
 # included) while nothing happens, in every panel state a user reaches: the welcome panel,
 # resized, quick settings without hosts, then on the sample hosts of scripts/make_sample_hosts.sh
-# quick settings with their rows, the summary and the report after "Install into all"; in each
-# state with the pointer resting on a grid of points that covers every control (arrows, bar,
-# buttons). Goal: under 1 percent of a core everywhere. Runs on a private Xvfb with scratch
+# quick settings with their rows, the summary and the report after "Install into all", and the
+# installing panel while another process holds the lock of runs, then the summary after it; in
+# each state with the pointer resting on a grid of points that covers every control (arrows,
+# bar, buttons). Goal: under 1 percent of a core everywhere. Runs on a private Xvfb with scratch
 # folders of its own.
 #
 #   bench/idle_cpu.sh [build dir]      SAMPLE_SECONDS (default 1) per pointer position
@@ -26,8 +27,14 @@ stop_program() {
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid" 2>/dev/null; fi
   pid=""
 }
+holder=""
+stop_holder() {
+  if [ -n "$holder" ] && kill -0 "$holder" 2>/dev/null; then kill "$holder"; wait "$holder" 2>/dev/null; fi
+  holder=""
+}
 cleanup() {
   stop_program
+  stop_holder
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -115,5 +122,30 @@ measure "summary after installing"
 # "Show report" is the left half of the bottom row.
 xdotool mousemove --window "$window" 200 590 click 1; sleep 1
 measure "report"
+kill -0 "$pid" 2>/dev/null || { echo "the installer ended early" >&2; cat "$scratch/err" >&2; exit 1; }
+stop_program
+
+# Fresh sample hosts while a second process holds the lock of runs: after "Install into all"
+# the installing panel waits for it; once it is free the run goes on to the summary.
+sandbox=$(scripts/make_sample_hosts.sh "$scratch")
+lock="$sandbox/home/Library/Preferences/Korvimo/vorna_install.lock"
+mkdir -p "$(dirname "$lock")"
+# The sleep itself holds the lock (its descriptor), so killing it frees the lock.
+(exec 9>>"$lock" && flock 9 && exec sleep infinity) &
+holder=$!
+for _ in $(seq 1 50); do flock -n "$lock" true || break; sleep 0.1; done
+flock -n "$lock" true && { echo "the lock of runs was not taken" >&2; exit 1; }
+start_program "$sandbox/home" "$sandbox/Applications/"
+sleep 1
+xdotool mousemove --window "$window" 700 590 click 1; sleep 2
+xdotool mousemove --window "$window" 400 40 click 1; sleep 1
+measure "installing, waiting for the lock"
+installed="$sandbox/home/Library/Preferences/MAXON/Cinema 4D R20_4FA5020E/plugins/Vorna5/vorna5.txt"
+[ ! -e "$installed" ] || { echo "the run did not wait for the lock" >&2; exit 1; }
+stop_holder
+for _ in $(seq 1 100); do [ -e "$installed" ] && break; sleep 0.1; done
+[ -e "$installed" ] || { echo "no run after the lock was freed" >&2; exit 1; }
+sleep 2
+measure "summary after the wait"
 kill -0 "$pid" 2>/dev/null || { echo "the installer ended early" >&2; cat "$scratch/err" >&2; exit 1; }
 [ "$worst_all" -lt 10 ] && echo "all states under 1 % of a core" || echo "OVER the goal somewhere"

@@ -122,7 +122,7 @@ void Installer::Frame() {
     SortInstallBatches();
     CreatePanelQuickSettings();
   }
-  if (checkPending && !IsWorkerRunning()) CreatePanelFix();
+  if (checkPending && !IsWorkerRunning() && checkPending->TryTake() != runLock_Busy) CreatePanelFix();
   if (processor && !processor->running.load(std::memory_order_acquire) && children.count == 1 && children.items[0] &&
       !Cell::IsInherited(children.items[0]->ShortKey(), kPanelCompleteKey))
     CreatePanelInstallationComplete(*processor);
@@ -180,7 +180,7 @@ InstallPanel* Installer::NewPanelInstallationComplete(InstallBatchProcessor& fin
 void Installer::DestroyPanel() { children.Reset(); }
 
 void Installer::ShowPanel(InstallPanel* panel) {
-  checkPending = false;
+  checkPending.Reset();
   DestroyPanel();
   if (panel && !CreateChildAdd(panel)) delete panel;
   Dirty();
@@ -209,22 +209,23 @@ void Installer::CreatePanelInstallation() {
 }
 
 void Installer::CreatePanelFix() {
+  // A check that was waiting already shows the installing panel; its lock goes, the check
+  // takes its own.
+  const bool waited = static_cast<bool>(checkPending);
+  checkPending.Reset();
   DynamicArray<e_InstallBatchFix> fixes;
   SObject<InstallBatchProcessor> check(new InstallBatchProcessor(batches));  // never started
-  switch (check->CheckAndFix(fixes, false)) {
-    case runLock_Busy:
-      // Another installer is changing hosts: the check waits on the installing panel, one
-      // attempt a frame.
-      ShowPanel(NewPanelInstallation());
-      checkPending = true;
-      return;
-    case runLock_Failed:
+  const e_RunLock taken = check->CheckAndFix(fixes, false);
+  if (taken != runLock_Taken) {
+    if (!waited) ShowPanel(NewPanelInstallation());
+    if (taken == runLock_Busy) {
+      // Another installer is changing hosts: Frame watches the lock, and the panel stays.
+      checkPending.Reset(new InstallRunLock());
+    } else {
       // Nothing was checked: the report tells why ("Cannot lock: ").
-      ShowPanel(NewPanelInstallation());
       processor = std::move(check);
-      return;
-    case runLock_Taken:
-      break;
+    }
+    return;
   }
   if (fixes.count > 0)
     ShowPanel(NewPanelFix(fixes));

@@ -5,13 +5,13 @@
 //   Installer            gated cell: the batch list, the discovery and installation threads,
 //                        and one child, the wizard panel on screen
 //
-// The Installer OWNS its batches (in list order), the discovery thread object (null when none)
-// and the processor (kept after it has finished: the report reads its lists). The UI root is a
-// weak reference taken from the application's window at construction. Only the main thread
-// uses the cell; a worker thread owns the batch list while its `running` flag is set, and the
-// main thread touches the list (and the processor's results) only after reading that flag
-// clear with acquire ordering, in Frame. While a worker runs, the functions that would touch
-// the batches are ignored.
+// The Installer OWNS its batches (in list order), the discovery thread object (null when none),
+// the processor (kept after it has finished: the report reads its lists) and the lock that a
+// waiting check watches (null when none). The UI root is a weak reference taken from the
+// application's window at construction. Only the main thread uses the cell; a worker thread
+// owns the batch list while its `running` flag is set, and the main thread touches the list
+// (and the processor's results) only after reading that flag clear with acquire ordering, in
+// Frame. While a worker runs, the functions that would touch the batches are ignored.
 //
 // The constructor enters the cell into GCell::s_gcelltable under a default file-gate key (the
 // table owns it); the registry's factory makes a detached cell, owned by its caller.
@@ -25,6 +25,7 @@
 #include "Utility/Installer/Batches/InstallBatch.h"
 #include "Utility/Installer/Batches/InstallBatchGen.h"
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
+#include "Utility/Installer/Batches/InstallRunLock.h"
 #include "Utility/Installer/Panels/InstallPanel.h"
 
 // What tests replace, and nothing else does.
@@ -109,7 +110,10 @@ public:
   Container<InstallBatch> batches;
   SObject<InstallBatchGen> discovery;
   SObject<InstallBatchProcessor> processor;
-  bool checkPending = false;  // the configuration check waits for another installer's run
+  // While the configuration check waits for another installer's run, on the installing panel
+  // it showed once: the lock of runs, opened once, that Frame tries without building anything,
+  // one attempt a frame; the check runs again once it is free. Null otherwise.
+  SObject<InstallRunLock> checkPending;
 
   // Registered under a default file-gate key (the table owns the cell), then the UI root of
   // the application's window.

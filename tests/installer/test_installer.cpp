@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -456,22 +457,62 @@ TEST_F(InstallerTest, TheCheckWaitsForAnotherInstallersRunAndTellsALockItCannotT
     return lw;
   };
 
+  // Nothing to fix: a presets batch that copies one file.
+  const std::string dst = tmp.path + "/presets";
+  const auto presets = [&] {
+    PresetsInstallBatch* p = new PresetsInstallBatch(L"Presets");
+    p->installPath = Path<wchar_t>(W(dst).c_str());
+    FileTransfer* t = new FileTransfer(transfer_Files, L"src", L"%PATH%", false);
+    t->source = Path<wchar_t>(W(tmp.path + "/src").c_str());
+    p->transfers.Move(t);
+    return p;
+  };
+  MakeDirs(tmp.path + "/src");
+  WriteFile(tmp.path + "/src/preset.txt", "p");
+
   // Another installer's run holds the lock: the check waits on the installing panel, checking
-  // nothing, and runs in the first frame after the lock is free.
-  auto other = std::make_unique<InstallRunLock>();
-  ASSERT_EQ(other->TryTake(), runLock_Taken);
-  {
+  // nothing and building nothing (the same panel, nothing dirty, frame after frame), and runs
+  // in the first frame after the lock is free: the fix panel, or the run when nothing needs
+  // fixing.
+  struct Case {
+    const char* name;
+    std::function<InstallBatch*()> make;
+    bool fixes;
+  };
+  for (const Case& c : {Case{"fix codes", batch, true}, Case{"nothing to fix", presets, false}}) {
+    SCOPED_TRACE(c.name);
+    auto other = std::make_unique<InstallRunLock>();
+    ASSERT_EQ(other->TryTake(), runLock_Taken);
     Installer in{GCell::Detached{}};
-    in.batches.Move(batch());
+    in.batches.Move(c.make());
     in.Processing(Installer_Fnc(Installer::fnc_QuickInstallToAll));
     EXPECT_EQ(ChildKey(in), InstallPanel4_Installation::kShortKey);
-    for (int i = 0; i < 5; ++i) in.Frame();
+    in.Frame();  // lays the panel out once
+    ASSERT_EQ(in.children.count, 1);
+    const SSlave<HCell> waiting(in.children.items[0]);
+    for (int i = 0; i < 20; ++i) {
+      in.Frame();
+      ASSERT_TRUE(waiting.Get()) << "frame " << i;
+      ASSERT_EQ(in.children.count, 1);
+      EXPECT_EQ(in.children.items[0], waiting.Get());
+      EXPECT_FALSE(in.IsDirty()) << "frame " << i;
+      EXPECT_FALSE(waiting->IsDirty()) << "frame " << i;
+    }
     EXPECT_EQ(ChildKey(in), InstallPanel4_Installation::kShortKey);
     EXPECT_FALSE(in.processor);
+    EXPECT_FALSE(Exists(dst));
     other.reset();
     in.Frame();
-    EXPECT_EQ(ChildKey(in), InstallPanel3_Fix::kShortKey);  // two marks: the check ran
-    EXPECT_FALSE(in.processor);
+    if (c.fixes) {
+      EXPECT_EQ(ChildKey(in), InstallPanel3_Fix::kShortKey);  // two marks: the check ran
+      EXPECT_FALSE(in.processor);
+    } else {
+      ASSERT_TRUE(in.processor);  // the run started on a panel of its own
+      EXPECT_FALSE(waiting.Get());
+      ASSERT_TRUE(FrameUntil(in, [&] { return ReportStandIn::made > 0; }));
+      EXPECT_EQ(ReadFile(dst + "/preset.txt"), "p");
+      ReportStandIn::made = 0;  // the case below waits for a report of its own
+    }
   }
 
   // A lock that cannot be had (a file where the Korvimo folder goes): nothing is checked and
