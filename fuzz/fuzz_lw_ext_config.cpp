@@ -74,14 +74,16 @@ const wchar_t* const kBraceFolder =
 std::string ModuleValues(const std::string& text) {
   std::string out;
   for (size_t at = text.find("Module \""); at != std::string::npos; at = text.find("Module \"", at + 1)) {
-    for (size_t i = at + 8; i < text.size() && text[i] != '"'; ++i) out += text[i] == '\\' && i + 1 < text.size() ? text[++i] : text[i];
+    for (size_t i = at + 8; i < text.size() && text[i] != '"'; ++i)
+      out += text[i] == '\\' && i + 1 < text.size() ? text[++i] : text[i];
     out += '\n';
   }
   return out;
 }
 
-// Runs the extension rewrite of the file under `choice`; it must succeed.
-void Rewrite(s32 choice, const Path<wchar_t>& folder = Path<wchar_t>(kPluginFolder)) {
+// Runs the extension rewrite of the file under `choice`: whether it succeeded, and how many
+// errors and warnings it told.
+bool TryRewrite(s32 choice, const Path<wchar_t>& folder, s32& errors, s32& warnings) {
   const std::string& root = Root();
   LwInstallBatch batch(L"LightWave 2018.0");
   batch.configPath = fuzz_scratch::Wide(root + "/config");
@@ -92,8 +94,17 @@ void Rewrite(s32 choice, const Path<wchar_t>& folder = Path<wchar_t>(kPluginFold
   transfer.auxPath = folder;
   Container<InstallBatch> none;
   InstallBatchProcessor processor(none);
-  Check(batch.DoExtensionsInstall(processor, transfer));
-  Check(processor.errors.count == 0 && processor.warnings.count == 0);
+  const bool ok = batch.DoExtensionsInstall(processor, transfer);
+  errors = processor.errors.count;
+  warnings = processor.warnings.count;
+  return ok;
+}
+
+// Runs the extension rewrite of the file under `choice`; it must succeed.
+void Rewrite(s32 choice, const Path<wchar_t>& folder = Path<wchar_t>(kPluginFolder)) {
+  s32 errors = 0, warnings = 0;
+  Check(TryRewrite(choice, folder, errors, warnings));
+  Check(errors == 0 && warnings == 0);
 }
 
 }  // namespace
@@ -169,15 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A line break cannot stand in a string: the host is refused and the file keeps its bytes.
   Path<wchar_t> broken(folder);
   broken.AddString(L"\n");
-  LwInstallBatch batch(L"LightWave 2018.0");
-  batch.configPath = fuzz_scratch::Wide(Root() + "/config");
-  batch.filesInstall.value = choice_Install;
-  FileTransfer transfer(transfer_LwExtensions, L"", L"%CONFIG_PATH%/Extensions 2018.0", false);
-  transfer.source = fuzz_scratch::Wide(Root() + "/LWEXT_new.CFG");
-  transfer.auxPath = broken;
-  Container<InstallBatch> none;
-  InstallBatchProcessor processor(none);
-  Check(!batch.DoExtensionsInstall(processor, transfer) && processor.errors.count == 1);
+  s32 errors = 0, warnings = 0;
+  Check(!TryRewrite(choice_Install, broken, errors, warnings) && errors == 1);
   Check(FuzzReadFile(ExtFile()) == once);
   return 0;
 }

@@ -110,9 +110,10 @@ public:
   // One folder transfer (kinds 0 and 1) under the files choice, prepared and put in place as
   // a batch's are. A whole folder that is a link is removed as a link ("Deleting:"), never
   // entered; a kept folder that is a link is worked on in its target, the link staying, and one
-  // leading nowhere is the error "Cannot copy files into: " (removing: "Cannot delete: "). A destination that cannot be exchanged (a mount point, a file system without the
-  // exchange) is the error "Cannot replace: ". Report lines follow what was done: "Deleting:"
-  // for each entry removed, then "Creating:" for each entry in place.
+  // leading nowhere is the error "Cannot copy files into: " (removing: "Cannot delete: "). A
+  // destination that cannot be exchanged (a mount point, a file system without the exchange)
+  // is the error "Cannot replace: ". Report lines follow what was done: "Deleting:" for each
+  // entry removed, then "Creating:" for each entry in place.
   bool DoFileInstall(InstallReport& report, const FileTransfer& transfer);
   // What a killed run left under the staging names beside (and inside) the destinations of the
   // folder transfers goes, and the stale temporary files beside the configuration files;
