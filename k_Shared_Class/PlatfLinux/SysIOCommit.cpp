@@ -9,7 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "k_Shared_Class/PlatfLinux/SysIOFilesPosix.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
@@ -52,6 +55,60 @@ bool MayUnlink(const char* folder, const struct stat& fst, const struct stat& st
 }
 
 bool FlushFd(int fd) { return fsync(fd) == 0 || errno == EINVAL || errno == EROFS; }
+
+// Puts the components of `path` on `rest`, the first one last (the next to walk).
+void PushComponents(std::vector<std::string>& rest, const std::string& path) {
+  size_t end = path.size();
+  while (end > 0) {
+    const size_t slash = path.rfind('/', end - 1);
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    if (end > start) rest.emplace_back(path, start, end - start);
+    if (slash == std::string::npos) break;
+    end = slash;
+  }
+}
+
+// Walks `path` as the system resolves it, link by link: whether an entry on the way, or the
+// one it ends at, is the entry of status `entry`.
+bool PassesEntry(const char* path, const struct stat& entry) {
+  std::string start;
+  if (path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return false;
+    start = cwd;
+    start += '/';
+  }
+  start += path;
+  std::vector<std::string> rest;
+  PushComponents(rest, start);
+  std::string resolved;  // no link in it; "" is the root
+  int links = 0;
+  while (!rest.empty()) {
+    const std::string name = std::move(rest.back());
+    rest.pop_back();
+    if (name == ".") continue;
+    if (name == "..") {
+      const size_t slash = resolved.rfind('/');
+      resolved.resize(slash == std::string::npos ? 0 : slash);
+      continue;
+    }
+    std::string next = resolved + "/" + name;
+    struct stat st;
+    if (lstat(next.c_str(), &st) != 0) return false;
+    if (st.st_dev == entry.st_dev && st.st_ino == entry.st_ino) return true;
+    if (!S_ISLNK(st.st_mode)) {
+      resolved = std::move(next);
+      continue;
+    }
+    char target[PATH_MAX];
+    const ssize_t n = readlink(next.c_str(), target, sizeof target - 1);
+    if (n <= 0 || ++links > 40) return false;  // unreadable, or a loop
+    target[n] = 0;
+    if (target[0] == '/') resolved.clear();
+    PushComponents(rest, target);
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -137,6 +194,13 @@ bool SysIO::FlushFolder(const wchar_t* folder) {
   const bool flushed = FlushFd(fd);
   close(fd);
   return flushed;
+}
+
+bool SysIO::LeadsThrough(const wchar_t* path, const wchar_t* entry) {
+  Utf8 p8(Safe(path)), e8(Safe(entry));
+  struct stat est;
+  if (p8.text[0] == 0 || e8.text[0] == 0 || lstat(e8.text, &est) != 0) return false;
+  return PassesEntry(p8.text, est);
 }
 
 bool SysIO::SameMount(const wchar_t* a, const wchar_t* b) {

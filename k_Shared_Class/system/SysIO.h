@@ -252,8 +252,8 @@ public:
   //
   // A commit stages a new copy beside what it replaces, flushes it, then puts it in place with
   // one step that can be taken back: an exchange of the two entries, or a rename that never
-  // replaces. Nothing here follows a link at the end of a path, but TargetKind and the folder
-  // that FirstUndeletableBySource is given.
+  // replaces. Nothing here follows a link at the end of a path, but TargetKind, LeadsThrough
+  // and the folder that FirstUndeletableBySource is given.
 
   static e_EntryKind EntryKind(const wchar_t* path);
   // What a path leads to, links followed: Entry_None for nothing, also for a link leading
@@ -275,6 +275,9 @@ public:
   static bool FlushFileSystem(const wchar_t* path);
   // Writes the folder's own entries to disk, so that a rename into it outlasts a power cut.
   static bool FlushFolder(const wchar_t* folder);
+  // Whether the way to what `path` leads to, every link followed, goes through the entry
+  // `entry` or ends at it. `entry` is taken as it stands: a link there is the link itself.
+  static bool LeadsThrough(const wchar_t* path, const wchar_t* entry);
   // Whether the two entries lie on one mount (a mount point is on another one than its folder).
   static bool SameMount(const wchar_t* a, const wchar_t* b);
   // Removes what stands at `path`: a folder with everything in it, a file, a link (never

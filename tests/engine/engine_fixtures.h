@@ -206,6 +206,22 @@ private:
 
 using test_support::AsUnprivileged;
 
+// Whether every report line tells the truth about the end state: the last line about a path
+// says "Creating:" for what exists and "Deleting:" for what is gone.
+inline bool ReportTellsTheTruth(const std::vector<std::string>& lines, std::string& wrong) {
+  std::map<std::string, bool> last;
+  for (const std::string& line : lines) {
+    if (line.rfind("Creating: ", 0) == 0) last[line.substr(10)] = true;
+    if (line.rfind("Deleting: ", 0) == 0) last[line.substr(10)] = false;
+  }
+  for (const auto& [path, created] : last)
+    if (Exists(path) != created) {
+      wrong = (created ? "Creating: " : "Deleting: ") + path;
+      return false;
+    }
+  return true;
+}
+
 }  // namespace engine_test
 
 // ---- application bundles ----

@@ -573,22 +573,6 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
   return out;
 }
 
-// Whether every report line tells the truth about the end state: the last line about a path
-// says "Creating:" for what exists and "Deleting:" for what is gone.
-bool ReportTellsTheTruth(const std::vector<std::string>& lines, std::string& wrong) {
-  std::map<std::string, bool> last;
-  for (const std::string& line : lines) {
-    if (line.rfind("Creating: ", 0) == 0) last[line.substr(10)] = true;
-    if (line.rfind("Deleting: ", 0) == 0) last[line.substr(10)] = false;
-  }
-  for (const auto& [path, created] : last)
-    if (Exists(path) != created) {
-      wrong = (created ? "Creating: " : "Deleting: ") + path;
-      return false;
-    }
-  return true;
-}
-
 // Runs one folder transfer of a new batch with `choice` on a processor of its own.
 struct TransferRun {
   std::vector<std::string> errors, report;

@@ -484,6 +484,70 @@ TEST(LinkedFolders, KeptFoldersStayLinksAndAPluginFolderThatIsALinkIsReplaced) {
   EXPECT_EQ(ReadFile(h.ext), kUserExt);
 }
 
+// A kept folder whose link leads into the plug-in folder, which a reinstall replaces whole:
+// its new files would be staged in the old copy and go with it. The host is refused before
+// anything changes; a removal takes the plug-in folder and tells only what it did.
+TEST(LinkedFolders, AKeptFolderLeadingIntoThePluginFolderIsRefused) {
+  struct Case {
+    const char* name;
+    std::string target;  // where cfg/l10n leads
+    bool pluginIsLink;   // the plug-in folder is itself a link to elsewhere/Vorna5
+  } cases[] = {
+      {"the plug-in folder", "plugins/Korvimo/Vorna5", false},
+      {"a folder inside it that both copies hold", "./plugins/Korvimo/../Korvimo/Vorna5/vorna5.plugin/Contents",
+       false},
+      {"the plug-in folder, itself a link", "plugins/Korvimo/Vorna5", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host h;
+    MakeDirs(h.t / "new/languages/de");
+    WriteFile(h.t / "new/languages/de/vorna5.txt", "Hallo\n");
+    ASSERT_TRUE(RunBatch(h, choice_Install, "old").ok);
+    if (c.pluginIsLink) {
+      MakeDirs(h.t / "elsewhere");
+      std::filesystem::rename(h.plugin, h.t / "elsewhere/Vorna5");
+      h.t.Link("cfg/plugins/Korvimo/Vorna5", h.t / "elsewhere/Vorna5");
+    }
+    const std::string l10n = h.cfg + "/l10n";
+    h.t.Link("cfg/l10n", c.target);
+    const auto run = [&](s32 choice) {
+      ScopedEnv home("HOME", h.home.c_str());
+      Container<InstallBatch> batches;
+      LwInstallBatch* b = h.Batch(choice);
+      FileTransfer* languages = new FileTransfer(transfer_HostFiles, L"", W(l10n).c_str(), false);
+      languages->source = W(h.t / "new/languages").c_str();
+      b->transfers.Move(languages);
+      batches.Move(b);
+      InstallBatchProcessor p(batches);
+      RunResult r;
+      r.ok = p.Main() == 0;
+      r.errors = Texts(p.errors);
+      r.report = Texts(p.report);
+      return r;
+    };
+    const Snapshot cfg = Tree(h.cfg), elsewhere = Tree(h.t / "elsewhere");
+
+    const RunResult reinstall = run(choice_Install);
+    EXPECT_FALSE(reinstall.ok);
+    EXPECT_EQ(reinstall.errors, std::vector<std::string>{"Cannot copy files into: " + l10n});
+    EXPECT_EQ(reinstall.report, std::vector<std::string>{});
+    EXPECT_EQ(Tree(h.cfg), cfg);
+    EXPECT_EQ(Tree(h.t / "elsewhere"), elsewhere);
+
+    const RunResult removal = run(choice_Remove);
+    EXPECT_TRUE(removal.ok);
+    EXPECT_EQ(removal.errors, std::vector<std::string>{});
+    std::string wrong;
+    EXPECT_TRUE(ReportTellsTheTruth(removal.report, wrong)) << wrong;
+    EXPECT_FALSE(Lexists(h.plugin));
+    EXPECT_EQ(std::filesystem::read_symlink(l10n).string(), c.target);
+    EXPECT_EQ(Tree(h.t / "elsewhere"), elsewhere);  // a link is removed, never entered
+    EXPECT_EQ(ReadFile(h.ext), kUserExt);
+    EXPECT_EQ(Hidden(h.cfg), std::vector<std::string>{});
+  }
+}
+
 TEST(StagingNames, WhatAKilledRunLeftGoesBeforeAnyChoiceStages) {
   enum Kind { Folder, File, Link };
   struct Case {

@@ -917,3 +917,45 @@ TEST(FileOpsCommit, ALockFileIsHeldByOneHandleAtATime) {
   EXPECT_EQ(SysIO::OpenLockFile(t.Wide("plain/run.lock").c_str()), -1);
   EXPECT_EQ(SysIO::TryLockFile(-1), 2);
 }
+
+TEST(FileOpsCommit, LeadsThroughFollowsEveryLinkOnTheWay) {
+  TempDir t;
+  t.Dir("plugins/Vorna5/sub");
+  t.Dir("other");
+  t.Dir("elsewhere/Vorna5");
+  t.Link("to_plugin", t / "plugins/Vorna5");
+  t.Link("to_sub", "plugins/../plugins/./Vorna5/sub");  // relative, with "." and ".."
+  t.Link("to_link", "to_plugin");                        // a link to a link
+  t.Link("plugins/linked", t / "elsewhere/Vorna5");     // an entry that is itself a link
+  t.Link("through_linked", "plugins/linked");
+  t.Link("beside", "plugins");
+  t.Link("loop_a", "loop_b");
+  t.Link("loop_b", "loop_a");
+  t.Link("nowhere", t / "gone");
+  struct Case {
+    const char* path;
+    const char* entry;
+    bool leads;
+  } cases[] = {
+      {"plugins/Vorna5", "plugins/Vorna5", true},
+      {"plugins/Vorna5/sub", "plugins/Vorna5", true},
+      {"to_plugin", "plugins/Vorna5", true},
+      {"to_sub", "plugins/Vorna5", true},
+      {"to_link", "plugins/Vorna5", true},
+      {"to_link/sub", "plugins/Vorna5", true},
+      {"beside/Vorna5", "plugins/Vorna5", true},
+      {"through_linked", "plugins/linked", true},     // goes through the link itself
+      {"through_linked", "elsewhere/Vorna5", true},   // and ends where it leads
+      {"elsewhere/Vorna5", "plugins/linked", false},  // the link is not on this way
+      {"plugins", "plugins/Vorna5", false},           // a folder above it
+      {"other", "plugins/Vorna5", false},
+      {"loop_a", "plugins/Vorna5", false},
+      {"nowhere", "plugins/Vorna5", false},
+      {"plugins/Vorna5", "gone", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SysIO::LeadsThrough(t.Wide(c.path).c_str(), t.Wide(c.entry).c_str()), c.leads)
+        << c.path << " through " << c.entry;
+  EXPECT_FALSE(SysIO::LeadsThrough(nullptr, t.Wide("plugins").c_str()));
+  EXPECT_FALSE(SysIO::LeadsThrough(t.Wide("plugins").c_str(), L""));
+}

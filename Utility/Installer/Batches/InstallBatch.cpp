@@ -210,6 +210,16 @@ bool InstallBatch::IsKeptFolder(const FileTransfer& transfer) const {
   return true;
 }
 
+bool InstallBatch::LeadsIntoWholeFolder(const Path<wchar_t>& destination) const {
+  for (const FileTransfer* t : transfers) {
+    if (!t || !t->removeFolder || !IsFolderKind(*t)) continue;
+    Path<wchar_t> whole(t->destination);
+    ReplacePathVariables(whole);
+    if (SysIO::LeadsThrough(destination.data, Trimmed(whole).data)) return true;
+  }
+  return false;
+}
+
 e_EntryKind InstallBatch::DestinationKind(const FileTransfer& transfer, const Path<wchar_t>& destination) const {
   const e_EntryKind kind = SysIO::EntryKind(destination.data);
   if (kind != Entry_Link || !IsKeptFolder(transfer)) return kind;
@@ -371,6 +381,12 @@ bool InstallBatch::PrepareFolder(InstallReport& report, const FileTransfer& tran
 
   // A removal inside a folder that goes whole goes with it.
   if (choice == choice_Remove && !transfer.removeFolder && !IsKeptFolder(transfer)) return true;
+  // So does a kept folder that leads into one through a link. New files for it would be staged
+  // in the old copy, which goes: installing is refused before anything changes.
+  if (IsKeptFolder(transfer) && LeadsIntoWholeFolder(destination)) {
+    if (choice == choice_Remove) return true;
+    return Fail(report, transfer, L"Cannot copy files into: ", destination);
+  }
 
   s_FolderStep* step = new s_FolderStep;
   step->transfer = &transfer;

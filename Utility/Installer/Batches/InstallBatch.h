@@ -110,7 +110,9 @@ public:
   // One folder transfer (kinds 0 and 1) under the files choice, prepared and put in place as
   // a batch's are. A whole folder that is a link is removed as a link ("Deleting:"), never
   // entered; a kept folder that is a link is worked on in its target, the link staying, and one
-  // leading nowhere is the error "Cannot copy files into: " (removing: "Cannot delete: "). A
+  // leading nowhere is the error "Cannot copy files into: " (removing: "Cannot delete: "). A kept
+  // folder leading into a folder that the batch replaces whole is that error when installing,
+  // and goes with the folder when removing. A
   // destination that cannot be exchanged (a mount point, a file system without the exchange)
   // is the error "Cannot replace: ". Report lines follow what was done: "Deleting:" for each
   // entry removed, then "Creating:" for each entry in place.
@@ -154,6 +156,9 @@ protected:
   // transfer of the batch removes a folder that holds it (or is it). A kept folder that is a
   // link is worked on through the link, which stays.
   bool IsKeptFolder(const FileTransfer& transfer) const;
+  // Whether the way to `destination`, links followed, goes through a folder that a transfer of
+  // the batch replaces or removes whole (the folder itself, or a link standing in its place).
+  bool LeadsIntoWholeFolder(const Path<wchar_t>& destination) const;
   // What stands at a folder transfer's destination as the transfer works on it: for a kept
   // folder a link is what it leads to, Entry_Link only when it leads nowhere; otherwise the
   // entry itself (a link is a link).
