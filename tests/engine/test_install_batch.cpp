@@ -634,6 +634,8 @@ TEST(FolderTransferFaults, AFailedRemovalIsAnErrorAndNothingIsCopied) {
        transfer_Files, "/a.txt"},
   };
   for (const Case& c : cases) {
+    // Only a file of another user stays in a sticky folder.
+    if (c.setup == StickyFolderOfAnotherUser && test_support::SkipRowWithoutOtherUser(c.name)) continue;
     TempDir t;
     chmod(t.path.c_str(), 0777);
     MakePlugin(t, "src");

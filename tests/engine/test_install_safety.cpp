@@ -221,15 +221,22 @@ struct Host {
   }
 };
 
-// One run of a host's batch in this process: its errors, warnings and report.
+// One run of a host's batch in this process: its errors, warnings and report. With
+// `languages`, the batch also copies <version>/languages into that folder.
 struct RunResult {
   bool ok = false;
   std::vector<std::string> errors, warnings, report;
 };
-RunResult RunBatch(const Host& h, s32 choice, const std::string& version = "new") {
+RunResult RunBatch(const Host& h, s32 choice, const std::string& version = "new", const std::string& languages = "") {
   ScopedEnv home("HOME", h.home.c_str());
   Container<InstallBatch> batches;
-  batches.Move(h.Batch(choice, version));
+  LwInstallBatch* b = h.Batch(choice, version);
+  if (!languages.empty()) {
+    FileTransfer* t = new FileTransfer(transfer_HostFiles, L"", W(languages).c_str(), false);
+    t->source = W(h.t / (version + "/languages")).c_str();
+    b->transfers.Move(t);
+  }
+  batches.Move(b);
   InstallBatchProcessor p(batches);
   RunResult r;
   r.ok = p.Main() == 0;
@@ -438,21 +445,7 @@ TEST(LinkedFolders, KeptFoldersStayLinksAndAPluginFolderThatIsALinkIsReplaced) {
   const Snapshot elsewhere = Tree(h.t / "elsewhere"), shared = Tree(h.t / "shared");
   const std::string l10n = h.cfg + "/l10n";
 
-  const auto run = [&](s32 choice) {
-    ScopedEnv home("HOME", h.home.c_str());
-    Container<InstallBatch> batches;
-    LwInstallBatch* b = h.Batch(choice);
-    FileTransfer* languages = new FileTransfer(transfer_HostFiles, L"", W(l10n).c_str(), false);
-    languages->source = W(h.t / "new/languages").c_str();
-    b->transfers.Move(languages);
-    batches.Move(b);
-    InstallBatchProcessor p(batches);
-    RunResult r;
-    r.ok = p.Main() == 0;
-    r.errors = Texts(p.errors);
-    r.report = Texts(p.report);
-    return r;
-  };
+  const auto run = [&](s32 choice) { return RunBatch(h, choice, "new", l10n); };
   const auto check = [&](const RunResult& r) {
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.errors, std::vector<std::string>{});
@@ -511,31 +504,16 @@ TEST(LinkedFolders, AKeptFolderLeadingIntoThePluginFolderIsRefused) {
     }
     const std::string l10n = h.cfg + "/l10n";
     h.t.Link("cfg/l10n", c.target);
-    const auto run = [&](s32 choice) {
-      ScopedEnv home("HOME", h.home.c_str());
-      Container<InstallBatch> batches;
-      LwInstallBatch* b = h.Batch(choice);
-      FileTransfer* languages = new FileTransfer(transfer_HostFiles, L"", W(l10n).c_str(), false);
-      languages->source = W(h.t / "new/languages").c_str();
-      b->transfers.Move(languages);
-      batches.Move(b);
-      InstallBatchProcessor p(batches);
-      RunResult r;
-      r.ok = p.Main() == 0;
-      r.errors = Texts(p.errors);
-      r.report = Texts(p.report);
-      return r;
-    };
     const Snapshot cfg = Tree(h.cfg), elsewhere = Tree(h.t / "elsewhere");
 
-    const RunResult reinstall = run(choice_Install);
+    const RunResult reinstall = RunBatch(h, choice_Install, "new", l10n);
     EXPECT_FALSE(reinstall.ok);
     EXPECT_EQ(reinstall.errors, std::vector<std::string>{"Cannot copy files into: " + l10n});
     EXPECT_EQ(reinstall.report, std::vector<std::string>{});
     EXPECT_EQ(Tree(h.cfg), cfg);
     EXPECT_EQ(Tree(h.t / "elsewhere"), elsewhere);
 
-    const RunResult removal = run(choice_Remove);
+    const RunResult removal = RunBatch(h, choice_Remove, "new", l10n);
     EXPECT_TRUE(removal.ok);
     EXPECT_EQ(removal.errors, std::vector<std::string>{});
     std::string wrong;
@@ -600,6 +578,7 @@ TEST(StagingNames, WhatAKilledRunLeftGoesBeforeAnyChoiceStages) {
 }
 
 TEST(StagingNames, AStagingEntryThatCannotGoIsAnErrorNamingIt) {
+  if (!test_support::HasOtherUser()) GTEST_SKIP() << "a folder its owner cannot write needs another user here";
   Host h;
   ASSERT_TRUE(RunBatch(h, choice_Install, "old").ok);
   const std::string staging = h.korvimo + "/.Vorna5.vorna-staging";
@@ -613,7 +592,6 @@ TEST(StagingNames, AStagingEntryThatCannotGoIsAnErrorNamingIt) {
   chmod(h.menu.c_str(), 0666);
   const std::string ext = ReadFile(h.ext), menu = ReadFile(h.menu);
   const std::map<std::string, std::string> before = Tree(h.plugin);
-  if (geteuid() != 0) GTEST_SKIP() << "a folder its owner cannot write needs another user here";
   const int failed = AsUnprivileged([&] {
     const RunResult r = RunBatch(h, choice_Install);
     int mask = r.ok ? 1 : 0;

@@ -491,10 +491,11 @@ TEST_F(MenuTest, AReadOnlyMenuFileIsNotReplaced) {
   } cases[] = {
       {"install, mode 444", withMark, 0444, choice_Install},
       {"remove, mode 444", withMark, 0444, choice_Remove},
-      {"install, readable by its owner only", withMark, 0644, choice_Install},
+      {"install, writable by its owner only", withMark, 0644, choice_Install},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (test_support::MayWrite(c.mode) && test_support::SkipRowWithoutOtherUser(c.name)) continue;
     WriteFile(menu, c.before);
     chmod(menu.c_str(), c.mode);
     const int failed = AsUnprivileged([&] {

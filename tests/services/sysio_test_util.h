@@ -76,8 +76,9 @@ public:
     if (mkdtemp(tmpl)) path = tmpl;
   }
   ~TempDir() {
+    if (path.empty()) return;
+    Unlock(path);
     std::error_code ec;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(path, ec);
   }
   TempDir(const TempDir&) = delete;
@@ -89,6 +90,18 @@ public:
   void File(const std::string& rel, const std::string& bytes) const { WriteFile(path + "/" + rel, bytes); }
   void Link(const std::string& rel, const std::string& target) const {
     if (symlink(target.c_str(), (path + "/" + rel).c_str()) != 0) std::abort();
+  }
+
+private:
+  // Gives the owner every right on `folder` and the folders below it (links not followed), so
+  // that a test's read-only or closed folders never keep the tree from going.
+  static void Unlock(const std::string& folder) {
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    if ((st.st_mode & S_IRWXU) != S_IRWXU) chmod(folder.c_str(), (st.st_mode & 07777) | S_IRWXU);
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+      if (e.is_directory(ec) && !e.is_symlink(ec)) Unlock(e.path().string());
   }
 };
 

@@ -193,24 +193,25 @@ TEST(FileOpsText, WriteNeverReplacesAFileTheUserMayNotWrite) {
   struct Case {
     const char* name;
     unsigned mode;
-    int code;
   } cases[] = {
-      {"read-only for everyone", 0444, 4},
-      {"writable by its owner only", 0644, 4},
-      {"no rights at all", 0, 4},
-      {"writable by everyone", 0666, 0},
+      {"read-only for everyone", 0444},
+      {"writable by its owner only", 0644},
+      {"no rights at all", 0},
+      {"writable by everyone", 0666},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = t / "cfg/Modeler 2020";
     WriteFile(file, "old menu\r\n");
     chmod(file.c_str(), c.mode);
+    const int code = test_support::MayWrite(c.mode) ? 0 : 4;
     const int failed = AsUnprivileged([&] {
-      return SysIO::WriteTextUTF8FileFromDACSTR(W(file).c_str(), DynamicString<char>("new menu")) == c.code ? 0 : 1;
+      return SysIO::WriteTextUTF8FileFromDACSTR(W(file).c_str(), DynamicString<char>("new menu")) == code ? 0 : 1;
     });
     EXPECT_EQ(failed, 0);
-    EXPECT_EQ(ReadFile(file), c.code == 0 ? "new menu" : "old menu\r\n");
     EXPECT_EQ(ModeOf(file), c.mode);
+    chmod(file.c_str(), 0644);  // readable again, also by an owner who is not root
+    EXPECT_EQ(ReadFile(file), code == 0 ? "new menu" : "old menu\r\n");
     EXPECT_EQ(List(t / "cfg"), std::vector<std::string>{"Modeler 2020"});
   }
 }
