@@ -196,28 +196,29 @@ void InstallBatch::ReplacePathVariables(Path<wchar_t>& path) const {
   ReplaceFirst(path, L"%CONFIG_PATH%", configPath);
 }
 
+template <class Test>
+bool InstallBatch::AnyWholeFolder(const FileTransfer* other, Test test) const {
+  for (const FileTransfer* t : transfers) {
+    if (!t || t == other || !t->removeFolder || !IsFolderKind(*t)) continue;
+    Path<wchar_t> whole(t->destination);
+    ReplacePathVariables(whole);
+    if (test(Trimmed(whole))) return true;
+  }
+  return false;
+}
+
 bool InstallBatch::IsKeptFolder(const FileTransfer& transfer) const {
   if (transfer.removeFolder) return false;
   Path<wchar_t> destination(transfer.destination);
   ReplacePathVariables(destination);
   const Path<wchar_t> trimmed = Trimmed(destination);
-  for (const FileTransfer* t : transfers) {
-    if (!t || t == &transfer || !t->removeFolder || !IsFolderKind(*t)) continue;
-    Path<wchar_t> whole(t->destination);
-    ReplacePathVariables(whole);
-    if (Below(trimmed, Trimmed(whole))) return false;
-  }
-  return true;
+  return !AnyWholeFolder(&transfer, [&](const Path<wchar_t>& whole) { return Below(trimmed, whole) != nullptr; });
 }
 
 bool InstallBatch::LeadsIntoWholeFolder(const Path<wchar_t>& destination) const {
-  for (const FileTransfer* t : transfers) {
-    if (!t || !t->removeFolder || !IsFolderKind(*t)) continue;
-    Path<wchar_t> whole(t->destination);
-    ReplacePathVariables(whole);
-    if (SysIO::LeadsThrough(destination.data, Trimmed(whole).data)) return true;
-  }
-  return false;
+  return AnyWholeFolder(nullptr, [&](const Path<wchar_t>& whole) {
+    return SysIO::LeadsThrough(destination.data, whole.data);
+  });
 }
 
 e_EntryKind InstallBatch::DestinationKind(const FileTransfer& transfer, const Path<wchar_t>& destination) const {
@@ -380,10 +381,11 @@ bool InstallBatch::PrepareFolder(InstallReport& report, const FileTransfer& tran
   }
 
   // A removal inside a folder that goes whole goes with it.
-  if (choice == choice_Remove && !transfer.removeFolder && !IsKeptFolder(transfer)) return true;
+  const bool kept = IsKeptFolder(transfer);
+  if (choice == choice_Remove && !transfer.removeFolder && !kept) return true;
   // So does a kept folder that leads into one through a link. New files for it would be staged
   // in the old copy, which goes: installing is refused before anything changes.
-  if (IsKeptFolder(transfer) && LeadsIntoWholeFolder(destination)) {
+  if (kept && LeadsIntoWholeFolder(destination)) {
     if (choice == choice_Remove) return true;
     return Fail(report, transfer, L"Cannot copy files into: ", destination);
   }
@@ -401,7 +403,7 @@ bool InstallBatch::PrepareFolder(InstallReport& report, const FileTransfer& tran
   if (hasParent && !SysIO::RemoveEntry(beside, left)) return Fail(report, transfer, L"Cannot delete: ", left);
   const e_EntryKind kind = DestinationKind(transfer, destination);
   // A kept folder that is a link leading nowhere: its files are out of reach.
-  if (kind == Entry_Link && IsKeptFolder(transfer))
+  if (kind == Entry_Link && kept)
     return Fail(report, transfer, choice == choice_Remove ? L"Cannot delete: " : L"Cannot copy files into: ", destination);
   Path<wchar_t> inside;
   SysIO::StagingPathInside(destination, inside);

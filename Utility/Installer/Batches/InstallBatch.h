@@ -112,10 +112,10 @@ public:
   // entered; a kept folder that is a link is worked on in its target, the link staying, and one
   // leading nowhere is the error "Cannot copy files into: " (removing: "Cannot delete: "). A kept
   // folder leading into a folder that the batch replaces whole is that error when installing,
-  // and goes with the folder when removing. A
-  // destination that cannot be exchanged (a mount point, a file system without the exchange)
-  // is the error "Cannot replace: ". Report lines follow what was done: "Deleting:" for each
-  // entry removed, then "Creating:" for each entry in place.
+  // and goes with the folder when removing. A destination that cannot be exchanged (a mount
+  // point, a file system without the exchange) is the error "Cannot replace: ". Report lines
+  // follow what was done: "Deleting:" for each entry removed, then "Creating:" for each entry
+  // in place.
   bool DoFileInstall(InstallReport& report, const FileTransfer& transfer);
   // What a killed run left under the staging names beside (and inside) the destinations of the
   // folder transfers goes, and the stale temporary files beside the configuration files;
@@ -159,6 +159,10 @@ protected:
   // Whether the way to `destination`, links followed, goes through a folder that a transfer of
   // the batch replaces or removes whole (the folder itself, or a link standing in its place).
   bool LeadsIntoWholeFolder(const Path<wchar_t>& destination) const;
+  // Whether `test` holds for the destination (placeholders replaced, no "/" at its end) of a
+  // folder transfer other than `other` that removes its folder.
+  template <class Test>
+  bool AnyWholeFolder(const FileTransfer* other, Test test) const;
   // What stands at a folder transfer's destination as the transfer works on it: for a kept
   // folder a link is what it leads to, Entry_Link only when it leads nowhere; otherwise the
   // entry itself (a link is a link).
