@@ -68,9 +68,26 @@ void PushComponents(std::vector<std::string>& rest, const std::string& path) {
   }
 }
 
+// What a walk looks for: an entry that stands (its status), or the place of one that does not
+// (the status of its folder, and its name).
+struct s_Sought {
+  struct stat st;
+  bool stands = false;
+  std::string name;
+};
+
+bool SameEntry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The status of a resolved path without links ("" is the root).
+bool StatResolved(const std::string& resolved, struct stat& st) {
+  return lstat(resolved.empty() ? "/" : resolved.c_str(), &st) == 0;
+}
+
 // Walks `path` as the system resolves it, link by link: whether an entry on the way, or the
-// one it ends at, is the entry of status `entry`.
-bool PassesEntry(const char* path, const struct stat& entry) {
+// one it ends at, is the sought one; for one that does not stand, whether the way reaches its
+// place. The way ends at the first entry missing; a path the system refuses (a name after a
+// file, a loop) leads nowhere.
+bool PassesEntry(const char* path, const s_Sought& sought) {
   std::string start;
   if (path[0] != '/') {
     char cwd[PATH_MAX];
@@ -82,32 +99,44 @@ bool PassesEntry(const char* path, const struct stat& entry) {
   std::vector<std::string> rest;
   PushComponents(rest, start);
   std::string resolved;  // no link in it; "" is the root
+  struct stat here;      // the status of `resolved`, kept while a missing entry is sought
+  if (!sought.stands && !StatResolved(resolved, here)) return false;
   int links = 0;
+  bool passed = false;
   while (!rest.empty()) {
     const std::string name = std::move(rest.back());
     rest.pop_back();
-    if (name == ".") continue;
-    if (name == "..") {
-      const size_t slash = resolved.rfind('/');
-      resolved.resize(slash == std::string::npos ? 0 : slash);
+    if (name == "." || name == "..") {
+      if (name == "..") {
+        const size_t slash = resolved.rfind('/');
+        resolved.resize(slash == std::string::npos ? 0 : slash);
+      }
+      if (!sought.stands && !StatResolved(resolved, here)) return false;
       continue;
     }
+    if (!sought.stands && name == sought.name && SameEntry(here, sought.st)) passed = true;
     std::string next = resolved + "/" + name;
     struct stat st;
-    if (lstat(next.c_str(), &st) != 0) return false;
-    if (st.st_dev == entry.st_dev && st.st_ino == entry.st_ino) return true;
-    if (!S_ISLNK(st.st_mode)) {
+    if (lstat(next.c_str(), &st) != 0) return passed;
+    const bool link = S_ISLNK(st.st_mode);
+    if (!link && !S_ISDIR(st.st_mode) && !rest.empty()) return false;  // ENOTDIR
+    if (sought.stands && SameEntry(st, sought.st)) passed = true;
+    if (!link) {
       resolved = std::move(next);
+      here = st;
       continue;
     }
     char target[PATH_MAX];
     const ssize_t n = readlink(next.c_str(), target, sizeof target - 1);
     if (n <= 0 || ++links > 40) return false;  // unreadable, or a loop
     target[n] = 0;
-    if (target[0] == '/') resolved.clear();
+    if (target[0] == '/') {
+      resolved.clear();
+      if (!sought.stands && !StatResolved(resolved, here)) return false;
+    }
     PushComponents(rest, target);
   }
-  return false;
+  return passed;
 }
 
 }  // namespace
@@ -198,9 +227,22 @@ bool SysIO::FlushFolder(const wchar_t* folder) {
 
 bool SysIO::LeadsThrough(const wchar_t* path, const wchar_t* entry) {
   Utf8 p8(Safe(path)), e8(Safe(entry));
-  struct stat est;
-  if (p8.text[0] == 0 || e8.text[0] == 0 || lstat(e8.text, &est) != 0) return false;
-  return PassesEntry(p8.text, est);
+  if (p8.text[0] == 0 || e8.text[0] == 0) return false;
+  s_Sought sought;
+  sought.stands = lstat(e8.text, &sought.st) == 0;
+  if (!sought.stands) {
+    // Where it would stand: its folder as the system finds it, and its name.
+    std::string folder(e8.text);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const size_t slash = folder.rfind('/');
+    sought.name = folder.substr(slash == std::string::npos ? 0 : slash + 1);
+    folder.resize(slash == std::string::npos ? 0 : slash);
+    if (folder.empty()) folder = slash == std::string::npos ? "." : "/";
+    if (sought.name.empty() || sought.name == "." || sought.name == ".." || stat(folder.c_str(), &sought.st) != 0 ||
+        !S_ISDIR(sought.st.st_mode))
+      return false;
+  }
+  return PassesEntry(p8.text, sought);
 }
 
 bool SysIO::SameMount(const wchar_t* a, const wchar_t* b) {

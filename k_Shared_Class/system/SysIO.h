@@ -276,7 +276,9 @@ public:
   // Writes the folder's own entries to disk, so that a rename into it outlasts a power cut.
   static bool FlushFolder(const wchar_t* folder);
   // Whether the way to what `path` leads to, every link followed, goes through the entry
-  // `entry` or ends at it. `entry` is taken as it stands: a link there is the link itself.
+  // `entry` or ends at it. `entry` is taken as it stands: a link there is the link itself. An
+  // `entry` that does not stand is its place (its folder and name): a way that reaches that
+  // place would go through it once it is made. A path the system refuses leads nowhere.
   static bool LeadsThrough(const wchar_t* path, const wchar_t* entry);
   // Whether the two entries lie on one mount (a mount point is on another one than its folder).
   static bool SameMount(const wchar_t* a, const wchar_t* b);

@@ -9,6 +9,7 @@
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <map>
@@ -523,6 +524,166 @@ TEST(LinkedFolders, AKeptFolderLeadingIntoThePluginFolderIsRefused) {
     EXPECT_EQ(Tree(h.t / "elsewhere"), elsewhere);  // a link is removed, never entered
     EXPECT_EQ(ReadFile(h.ext), kUserExt);
     EXPECT_EQ(Hidden(h.cfg), std::vector<std::string>{});
+  }
+}
+
+namespace {
+
+// A run over two LightWave hosts (each with its languages folder), a Cinema 4D host and the
+// presets, in that order, each in real folders.
+struct FourHosts {
+  Host lw18{12, 64, "2018.0"}, lw19{12, 64, "2019.1"};
+  TempDir t;  // the Cinema 4D host, the presets and their sources
+  std::string c4d, presets;
+
+  FourHosts() {
+    for (const Host* h : {&lw18, &lw19})
+      for (const char* v : {"old", "new"}) {
+        MakeDirs(h->t / (std::string(v) + "/languages/de"));
+        WriteFile(h->t / (std::string(v) + "/languages/de/vorna5.txt"), std::string(v) + " Hallo\n");
+        WriteFile(h->t / (std::string(v) + "/languages/vorna5_en.txt"), std::string(v) + " Hello\n");
+      }
+    for (const char* v : {"old", "new"}) {
+      const std::string src = t / v;
+      MakeDirs(src + "/c4d/plugin/vorna5.xdl64");
+      WriteFile(src + "/c4d/plugin/vorna5.xdl64/vorna5", std::string(v) + " c4d plug-in\n");
+      MakeDirs(src + "/c4d/res/res");
+      WriteFile(src + "/c4d/res/res/strings.str", std::string(v) + " strings\n");
+      MakeDirs(src + "/presets/Materials");
+      WriteFile(src + "/presets/Materials/steel.vorna", std::string(v) + " steel\n");
+    }
+    c4d = t / "MAXON/Cinema 4D R20/plugins/Vorna5";
+    MakeDirs(t / "MAXON/Cinema 4D R20/plugins");
+    presets = t / "Korvimo/Presets";
+    MakeDirs(t / "Korvimo");
+  }
+
+  static std::string L10n(const Host& h) { return h.cfg + "/l10n"; }
+  // The folders of each host, in the order of the run.
+  std::vector<std::string> Roots() const { return {lw18.cfg, lw19.cfg, t / "MAXON", t / "Korvimo"}; }
+
+  RunResult Run(s32 choice, const std::string& version) const {
+    ScopedEnv home("HOME", lw18.home.c_str());
+    Container<InstallBatch> batches;
+    const auto add = [&](InstallBatch& b, const std::string& source, const std::string& destination, bool remove) {
+      FileTransfer* f = new FileTransfer(b.Type() == batch_LightWave ? transfer_HostFiles : transfer_Files, L"",
+                                         W(destination).c_str(), remove);
+      f->source = W(source).c_str();
+      b.transfers.Move(f);
+    };
+    for (const Host* h : {&lw18, &lw19}) {
+      LwInstallBatch* b = h->Batch(choice, version);
+      add(*b, h->t / (version + "/languages"), L10n(*h), false);
+      batches.Move(b);
+    }
+    const std::string src = t / version;
+    C4dInstallBatch* c = new C4dInstallBatch(L"Cinema 4D R20");
+    c->installPath = W(c4d).c_str();
+    c->filesInstall.value = choice;
+    add(*c, src + "/c4d/plugin", "%PATH%", true);
+    add(*c, src + "/c4d/res", "%PATH%", false);
+    batches.Move(c);
+    PresetsInstallBatch* p = new PresetsInstallBatch(L"Presets");
+    p->installPath = W(presets).c_str();
+    p->filesInstall.value = choice;
+    add(*p, src + "/presets", "%PATH%", false);
+    batches.Move(p);
+    InstallBatchProcessor processor(batches);
+    RunResult r;
+    r.ok = processor.Main() == 0;
+    r.errors = Texts(processor.errors);
+    r.warnings = Texts(processor.warnings);
+    r.report = Texts(processor.report);
+    return r;
+  }
+};
+
+// Makes the kept folder `kept` (installed, a real folder) a link to `target`: its files move
+// there, beside one of the user's own when the target lies in a folder that stands.
+void MoveBehindLink(const std::string& kept, const std::string& target, bool userFile) {
+  if (userFile) {
+    MakeDirs(std::filesystem::path(target).parent_path().string());
+    std::filesystem::rename(kept, target);
+    WriteFile(target + "/mine.txt", "the user's");
+  } else {
+    std::filesystem::remove_all(kept);
+  }
+  ASSERT_EQ(symlink(target.c_str(), kept.c_str()), 0) << kept;
+}
+
+}  // namespace
+
+// A kept folder of one host whose link leads into a folder that another host of the same run
+// replaces or removes whole (or into the staging place beside one). A reinstall refuses both
+// hosts before either changes, with the kept folder named; the hosts before them go on, those
+// after them are not touched. A removal of everything tells only what it did.
+TEST(LinkedFolders, AKeptFolderLeadingIntoAnotherHostsWholeFolderRefusesBoth) {
+  enum { Lw18, Lw19, C4d, Presets };
+  struct Case {
+    const char* name;
+    int keeper;  // whose kept folder is the link
+    std::function<std::string(const FourHosts&)> target;
+    bool userFile;             // the target stands, holding a file of the user's
+    std::vector<int> goOn;     // the hosts installed before the refusal
+  } cases[] = {
+      {"2018.0's l10n into 2019.1's plug-in folder", Lw18,
+       [](const FourHosts& f) { return f.lw19.plugin + "/l10n"; }, true, {}},
+      {"2019.1's l10n into 2018.0's plug-in folder", Lw19,
+       [](const FourHosts& f) { return f.lw18.plugin + "/l10n"; }, true, {}},
+      {"the presets into a LightWave plug-in folder", Presets,
+       [](const FourHosts& f) { return f.lw19.plugin + "/Presets"; }, true, {Lw18}},
+      {"the presets into the Cinema 4D plug-in folder", Presets,
+       [](const FourHosts& f) { return f.c4d + "/Presets"; }, true, {Lw18, Lw19}},
+      {"2018.0's l10n into the Cinema 4D plug-in folder", Lw18,
+       [](const FourHosts& f) { return f.c4d + "/l10n"; }, true, {}},
+      {"2018.0's l10n to its plug-in folder's staging place", Lw18,
+       [](const FourHosts& f) { return f.lw18.korvimo + "/.Vorna5.vorna-staging"; }, false, {}},
+      {"2019.1's l10n to 2018.0's staging place", Lw19,
+       [](const FourHosts& f) { return f.lw18.korvimo + "/.Vorna5.vorna-staging"; }, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FourHosts f;
+    ASSERT_TRUE(f.Run(choice_Install, "old").ok);
+    const std::string kept = c.keeper == Presets ? f.presets : FourHosts::L10n(c.keeper == Lw18 ? f.lw18 : f.lw19);
+    const std::string target = c.target(f);
+    MoveBehindLink(kept, target, c.userFile);
+    const std::vector<std::string> roots = f.Roots();
+    std::vector<Snapshot> before;
+    for (const std::string& root : roots) before.push_back(Tree(root));
+
+    const RunResult reinstall = f.Run(choice_Install, "new");
+    EXPECT_FALSE(reinstall.ok);
+    EXPECT_EQ(reinstall.errors, std::vector<std::string>{"Cannot copy files into: " + kept});
+    std::string wrong;
+    EXPECT_TRUE(ReportTellsTheTruth(reinstall.report, wrong)) << wrong;
+    for (int host = 0; host < static_cast<int>(roots.size()); ++host) {
+      const bool wentOn = std::count(c.goOn.begin(), c.goOn.end(), host) > 0;
+      if (!wentOn) {
+        EXPECT_EQ(Tree(roots[host]), before[host]) << roots[host];
+      }
+      for (const std::string& line : reinstall.report) {
+        if (line.find(roots[host]) != std::string::npos) {
+          EXPECT_TRUE(wentOn) << line;
+        }
+      }
+      EXPECT_EQ(Hidden(roots[host]), std::vector<std::string>{});
+    }
+    if (std::count(c.goOn.begin(), c.goOn.end(), Lw18)) {
+      EXPECT_EQ(Tree(f.lw18.plugin), f.lw18.Installed("new"));
+    }
+    if (c.userFile) {
+      EXPECT_EQ(ReadFile(kept + "/mine.txt"), "the user's");
+    }
+    EXPECT_EQ(std::filesystem::read_symlink(kept).string(), target);
+
+    const RunResult removal = f.Run(choice_Remove, "new");
+    EXPECT_TRUE(removal.ok);
+    EXPECT_EQ(removal.errors, std::vector<std::string>{});
+    EXPECT_TRUE(ReportTellsTheTruth(removal.report, wrong)) << wrong;
+    for (const std::string& plugin : {f.lw18.plugin, f.lw19.plugin, f.c4d}) EXPECT_FALSE(Lexists(plugin)) << plugin;
+    EXPECT_EQ(std::filesystem::read_symlink(kept).string(), target);
+    for (const std::string& root : roots) EXPECT_EQ(Hidden(root), std::vector<std::string>{});
   }
 }
 

@@ -933,6 +933,9 @@ TEST(FileOpsCommit, LeadsThroughFollowsEveryLinkOnTheWay) {
   t.Link("loop_a", "loop_b");
   t.Link("loop_b", "loop_a");
   t.Link("nowhere", t / "gone");
+  t.File("plugins/file", "");
+  t.Link("up_from_file", "plugins/file/..");
+  t.Link("to_staging", "plugins/.Vorna5.vorna-staging");  // not made yet
   struct Case {
     const char* path;
     const char* entry;
@@ -953,6 +956,19 @@ TEST(FileOpsCommit, LeadsThroughFollowsEveryLinkOnTheWay) {
       {"loop_a", "plugins/Vorna5", false},
       {"nowhere", "plugins/Vorna5", false},
       {"plugins/Vorna5", "gone", false},
+      // ".." after a file: the system refuses the path
+      {"plugins/file/../Vorna5", "plugins/Vorna5", false},
+      {"up_from_file/Vorna5", "plugins/Vorna5", false},
+      {"plugins/file/..", "plugins", false},
+      // an entry not made yet: the way reaches its place
+      {"to_staging", "plugins/.Vorna5.vorna-staging", true},
+      {"to_staging/sub", "plugins/.Vorna5.vorna-staging", true},
+      {"beside/.Vorna5.vorna-staging", "plugins/.Vorna5.vorna-staging", true},
+      {"nowhere", "gone", true},
+      {"nowhere/deeper", "gone", true},
+      {"to_staging", "other/.Vorna5.vorna-staging", false},
+      {"other/gone", "gone", false},
+      {"to_plugin", "plugins/.Vorna5.vorna-staging", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(SysIO::LeadsThrough(t.Wide(c.path).c_str(), t.Wide(c.entry).c_str()), c.leads)

@@ -202,7 +202,7 @@ bool InstallBatch::AnyWholeFolder(const FileTransfer* other, Test test) const {
     if (!t || t == other || !t->removeFolder || !IsFolderKind(*t)) continue;
     Path<wchar_t> whole(t->destination);
     ReplacePathVariables(whole);
-    if (test(Trimmed(whole))) return true;
+    if (test(*t, Trimmed(whole))) return true;
   }
   return false;
 }
@@ -212,14 +212,64 @@ bool InstallBatch::IsKeptFolder(const FileTransfer& transfer) const {
   Path<wchar_t> destination(transfer.destination);
   ReplacePathVariables(destination);
   const Path<wchar_t> trimmed = Trimmed(destination);
-  return !AnyWholeFolder(&transfer, [&](const Path<wchar_t>& whole) { return Below(trimmed, whole) != nullptr; });
-}
-
-bool InstallBatch::LeadsIntoWholeFolder(const Path<wchar_t>& destination) const {
-  return AnyWholeFolder(nullptr, [&](const Path<wchar_t>& whole) {
-    return SysIO::LeadsThrough(destination.data, whole.data);
+  return !AnyWholeFolder(&transfer, [&](const FileTransfer&, const Path<wchar_t>& whole) {
+    return Below(trimmed, whole) != nullptr;
   });
 }
+
+// ---- RunFolders ----
+
+void RunFolders::Find(const InstallBatch* const* batches, s32 count) {
+  crossed.Reset();
+  const auto acts = [](const InstallBatch* b) {
+    return b && (b->filesInstall.value == choice_Install || b->filesInstall.value == choice_Remove);
+  };
+  for (s32 k = 0; k < count; ++k) {
+    const InstallBatch* keeper = batches[k];
+    if (!acts(keeper)) continue;
+    for (const FileTransfer* kept : keeper->transfers) {
+      if (!kept || !IsFolderKind(*kept) || !keeper->IsKeptFolder(*kept)) continue;
+      Path<wchar_t> folder(kept->destination);
+      keeper->ReplacePathVariables(folder);
+      for (s32 o = 0; o < count; ++o) {
+        const InstallBatch* owner = batches[o];
+        if (!acts(owner)) continue;
+        // The whole folder, or the place its new copy (or its old one) has meanwhile.
+        const bool found = owner->AnyWholeFolder(nullptr, [&](const FileTransfer& whole, const Path<wchar_t>& at) {
+          Path<wchar_t> parent, staging;
+          if (!SysIO::LeadsThrough(folder.data, at.data) &&
+              !(SysIO::StagingPathBeside(at, parent, staging) && SysIO::LeadsThrough(folder.data, staging.data)))
+            return false;
+          s_CrossedFolder* c = new s_CrossedFolder;
+          c->keeper = keeper;
+          c->kept = kept;
+          c->keptFolder = folder;
+          c->owner = owner;
+          c->whole = &whole;
+          crossed.Move(c);
+          return true;
+        });
+        if (found) break;
+      }
+    }
+  }
+}
+
+const s_CrossedFolder* RunFolders::Refusing(const InstallBatch& batch) const {
+  for (const s_CrossedFolder* c : crossed) {
+    if (!c || (c->keeper != &batch && c->owner != &batch)) continue;
+    if (c->keeper->filesInstall.value == choice_Install || c->owner->filesInstall.value == choice_Install) return c;
+  }
+  return nullptr;
+}
+
+const s_CrossedFolder* RunFolders::Of(const FileTransfer& kept) const {
+  for (const s_CrossedFolder* c : crossed)
+    if (c && c->kept == &kept) return c;
+  return nullptr;
+}
+
+// ---- InstallBatch, continued ----
 
 e_EntryKind InstallBatch::DestinationKind(const FileTransfer& transfer, const Path<wchar_t>& destination) const {
   const e_EntryKind kind = SysIO::EntryKind(destination.data);
@@ -267,6 +317,7 @@ bool InstallBatch::Install(InstallReport& report) {
 
 bool InstallBatch::DoFileInstall(InstallReport& report, const FileTransfer& transfer) {
   StagedFolders folders;
+  FindCrossings(report, folders);
   return PrepareFolder(report, transfer, folders) && CheckFolders(report, folders) && FlushStaged(report, folders) &&
          CommitFolders(report, folders);
 }
@@ -344,7 +395,18 @@ bool InstallBatch::MakeFolders(const Path<wchar_t>& folder, StagedFolders& folde
   return made;
 }
 
+void InstallBatch::FindCrossings(InstallReport& report, StagedFolders& folders) const {
+  folders.run = report.Run();
+  if (folders.run) return;
+  const InstallBatch* self = this;
+  folders.alone.Find(&self, 1);
+  folders.run = &folders.alone;
+}
+
 bool InstallBatch::PrepareFolders(InstallReport& report, StagedFolders& folders) {
+  FindCrossings(report, folders);
+  if (const s_CrossedFolder* c = folders.run->Refusing(*this))
+    return Fail(report, c->keeper == this ? *c->kept : *c->whole, L"Cannot copy files into: ", c->keptFolder);
   for (const FileTransfer* t : transfers)
     if (t && IsFolderKind(*t) && !PrepareFolder(report, *t, folders)) return false;
   return CheckFolders(report, folders) && FlushStaged(report, folders);
@@ -383,9 +445,9 @@ bool InstallBatch::PrepareFolder(InstallReport& report, const FileTransfer& tran
   // A removal inside a folder that goes whole goes with it.
   const bool kept = IsKeptFolder(transfer);
   if (choice == choice_Remove && !transfer.removeFolder && !kept) return true;
-  // So does a kept folder that leads into one through a link. New files for it would be staged
-  // in the old copy, which goes: installing is refused before anything changes.
-  if (kept && LeadsIntoWholeFolder(destination)) {
+  // So does a kept folder that leads into a whole folder of the run through a link. New files
+  // for it would be staged in a copy that goes: installing is refused before anything changes.
+  if (kept && folders.run && folders.run->Of(transfer)) {
     if (choice == choice_Remove) return true;
     return Fail(report, transfer, L"Cannot copy files into: ", destination);
   }

@@ -18,6 +18,11 @@
 // folder moves in entry by entry, exchanging each file it replaces. A failure anywhere there
 // takes every step back. Only once all of the batch is in place do the old copies, then under
 // the staging names, go.
+//
+// A kept folder is the user's: before anything of a run changes, RunFolders finds every kept
+// folder whose way leads into a folder that a batch of the run replaces or removes whole (or
+// into the staging place beside one). Where either batch installs, both are refused; a removal
+// leaves such a folder to the whole folder, which goes with everything in it.
 #pragma once
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
@@ -29,8 +34,33 @@
 
 enum e_EntryKind : int;
 class BatchCommit;
+class InstallBatch;
 class InstallReport;
 class SysIOInfoCallback;
+
+// A kept folder of a batch of a run whose way, links followed, leads into a folder that a batch
+// of the run replaces or removes whole, or into the staging place beside it.
+struct s_CrossedFolder {
+  const InstallBatch* keeper = nullptr;  // the batch of the kept folder
+  const FileTransfer* kept = nullptr;
+  Path<wchar_t> keptFolder;              // placeholders replaced
+  const InstallBatch* owner = nullptr;   // the batch of the whole folder (may be the keeper)
+  const FileTransfer* whole = nullptr;
+};
+
+// The crossed folders of one run, found before anything of it changes.
+class RunFolders {
+public:
+  Container<s_CrossedFolder> crossed;
+
+  // Looks at the folder transfers of every batch that installs or removes files.
+  void Find(const InstallBatch* const* batches, s32 count);
+  // The first crossing that refuses `batch`: it is the keeper or the owner, and one of the two
+  // installs. Null when the batch may go on.
+  const s_CrossedFolder* Refusing(const InstallBatch& batch) const;
+  // The crossing of a kept folder transfer, or null.
+  const s_CrossedFolder* Of(const FileTransfer& kept) const;
+};
 
 // One destination of the folder transfers, made ready: its transfers and what was staged.
 struct s_FolderStep {
@@ -53,6 +83,8 @@ public:
   Container<DynamicString<wchar_t>> madeFolders;  // parents made while preparing, outermost first
   bool keep = false;  // leave the staged entries and the made folders (the batch is in place,
                       // or could not be taken back)
+  RunFolders alone;                 // the crossings of the batch alone, when it runs outside a run
+  const RunFolders* run = nullptr;  // the crossings the steps are prepared under
 
   StagedFolders() = default;
   StagedFolders(const StagedFolders&) = delete;
@@ -74,6 +106,8 @@ enum e_InstallBatchType : int {
 };
 
 class InstallBatch {
+  friend class RunFolders;
+
 public:
   DynamicString<wchar_t> name;
   float version = 0.0f;             // Cinema 4D release (18.0 or more); 0 elsewhere
@@ -111,8 +145,8 @@ public:
   // a batch's are. A whole folder that is a link is removed as a link ("Deleting:"), never
   // entered; a kept folder that is a link is worked on in its target, the link staying, and one
   // leading nowhere is the error "Cannot copy files into: " (removing: "Cannot delete: "). A kept
-  // folder leading into a folder that the batch replaces whole is that error when installing,
-  // and goes with the folder when removing. A destination that cannot be exchanged (a mount
+  // folder leading into a folder that the batch replaces or removes whole is that error when
+  // installing, and goes with the folder when removing. A destination that cannot be exchanged (a mount
   // point, a file system without the exchange) is the error "Cannot replace: ". Report lines
   // follow what was done: "Deleting:" for each entry removed, then "Creating:" for each entry
   // in place.
@@ -134,8 +168,12 @@ protected:
   // Stages the folder transfers, in order, checks that every step can go in place and flushes
   // what was staged; false (an error added, nothing changed but what is staged) when one cannot
   // be made ready. A transfer to a destination that an earlier one stages (the same folder or
-  // one inside it) is staged with it.
+  // one inside it) is staged with it. A batch that a crossed folder of its run refuses is the
+  // error "Cannot copy files into: " with the kept folder, before anything is staged.
   bool PrepareFolders(InstallReport& report, StagedFolders& folders);
+  // Sets the crossings that `folders` is prepared under: those of the report's run, else those
+  // of this batch alone.
+  void FindCrossings(InstallReport& report, StagedFolders& folders) const;
   bool PrepareFolder(InstallReport& report, const FileTransfer& transfer, StagedFolders& folders);
   // Whether every staged step can go in place: what must be removed can be removed.
   bool CheckFolders(InstallReport& report, StagedFolders& folders);
@@ -156,11 +194,8 @@ protected:
   // transfer of the batch removes a folder that holds it (or is it). A kept folder that is a
   // link is worked on through the link, which stays.
   bool IsKeptFolder(const FileTransfer& transfer) const;
-  // Whether the way to `destination`, links followed, goes through a folder that a transfer of
-  // the batch replaces or removes whole (the folder itself, or a link standing in its place).
-  bool LeadsIntoWholeFolder(const Path<wchar_t>& destination) const;
-  // Whether `test` holds for the destination (placeholders replaced, no "/" at its end) of a
-  // folder transfer other than `other` that removes its folder.
+  // Whether `test(transfer, folder)` holds for a folder transfer other than `other` that
+  // removes its folder, and its destination (placeholders replaced, no "/" at its end).
   template <class Test>
   bool AnyWholeFolder(const FileTransfer* other, Test test) const;
   // What stands at a folder transfer's destination as the transfer works on it: for a kept

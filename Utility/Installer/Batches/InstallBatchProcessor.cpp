@@ -24,14 +24,20 @@ int InstallBatchProcessor::Main() {
     if (taken == runLock_Failed) AddError(L"Cannot lock: ", lock.file.data);
     return -1;
   }
-  for (s32 i = 0; i < batches.count; ++i) {
+  // Every kept folder is looked at before anything of the run changes.
+  RunFolders folders;
+  folders.Find(batches.items, batches.count);
+  run_ = &folders;
+  int result = 0;
+  for (s32 i = 0; i < batches.count && result == 0; ++i) {
     // An owner that asks the running worker to finish gets it between two batches.
-    if (i > 0 && stopped()) return -1;
+    if (i > 0 && stopped()) result = -1;
     InstallBatch* batch = batches.items[i];
     // What a killed run left goes whatever this run does with the host.
-    if (batch && (!batch->RemoveLeftovers(*this) || !batch->Install(*this))) return -1;
+    if (result == 0 && batch && (!batch->RemoveLeftovers(*this) || !batch->Install(*this))) result = -1;
   }
-  return 0;
+  run_ = nullptr;
+  return result;
 }
 
 void InstallBatchProcessor::AddReport(const wchar_t* prefix, const wchar_t* path) {

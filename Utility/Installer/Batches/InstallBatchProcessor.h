@@ -39,8 +39,9 @@ public:
   static constexpr const wchar_t* kLockFileName = InstallRunLock::kFileName;
 
   // Installs every batch in order, holding the lock of installation runs: 0, or -1 at the
-  // first batch that fails (later batches are not touched). Before each batch, what a killed
-  // run left at its destinations goes, whatever its choices. A lock that cannot be taken is the
+  // first batch that fails (later batches are not touched). Before the first batch, the kept
+  // folders that lead into another batch's whole folder are found (RunFolders, InstallBatch.h).
+  // Before each batch, what a killed run left at its destinations goes, whatever its choices. A lock that cannot be taken is the
   // error "Cannot lock: " with its file (-1, nothing touched). Once the owner sets `stop` on
   // the running worker, no further batch starts (-1): a run still waiting for the lock ends
   // without one; the batch under way (or the first one) is finished.
@@ -53,10 +54,14 @@ public:
   void AddWarning(const wchar_t* message, const wchar_t* path) override;
   void SetCloseHosts() override { closeHosts = true; }
   void SetMenuManual() override { menuManual = true; }
+  const RunFolders* Run() const override { return run_; }
 
   // The non-zero check results of every batch, in order (empty when nothing needs fixing),
   // made under the lock of runs. With `wait`, a lock another run holds is waited for as a run
   // waits (until `stop`); without, Busy returns at once. Busy and Failed check nothing (no
   // file written, no program launched); Failed adds the error "Cannot lock: " and the file.
   e_RunLock CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes, bool wait = true);
+
+private:
+  const RunFolders* run_ = nullptr;  // while Main runs the batches
 };

@@ -9,6 +9,8 @@
 
 #include "k_Shared_Class/system/SysIO.h"
 
+class RunFolders;
+
 class InstallReport {
 public:
   // A line made of the prefix and, when `path` is not null, one blank and the path.
@@ -20,6 +22,9 @@ public:
   virtual void SetCloseHosts() = 0;
   // A menu must be installed by hand.
   virtual void SetMenuManual() = 0;
+  // The crossed folders of the run under way, found before it changed anything; null when a
+  // batch runs alone.
+  virtual const RunFolders* Run() const { return nullptr; }
 
 protected:
   ~InstallReport() = default;
