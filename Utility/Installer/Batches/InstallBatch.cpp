@@ -234,8 +234,9 @@ void RunFolders::Find(const InstallBatch* const* batches, s32 count) {
       for (s32 o = 0; o < count; ++o) {
         const InstallBatch* owner = batches[o];
         if (!acts(owner)) continue;
-        // The whole folder, or the place its new copy (or its old one) has meanwhile.
-        const bool found = owner->AnyWholeFolder(nullptr, [&](const FileTransfer& whole, const Path<wchar_t>& at) {
+        // The whole folder, or the place its new copy (or its old one) has meanwhile. Every one
+        // counts: a way can lead through a whole folder that is a link into another.
+        owner->AnyWholeFolder(nullptr, [&](const FileTransfer& whole, const Path<wchar_t>& at) {
           Path<wchar_t> parent, staging;
           if (!SysIO::LeadsThrough(folder.data, at.data) &&
               !(SysIO::StagingPathBeside(at, parent, staging) && SysIO::LeadsThrough(folder.data, staging.data)))
@@ -247,9 +248,8 @@ void RunFolders::Find(const InstallBatch* const* batches, s32 count) {
           c->owner = owner;
           c->whole = &whole;
           crossed.Move(c);
-          return true;
+          return false;
         });
-        if (found) break;
       }
     }
   }
