@@ -222,12 +222,25 @@ struct Host {
   }
 };
 
-// One run of a host's batch in this process: its errors, warnings and report. With
-// `languages`, the batch also copies <version>/languages into that folder.
+// What one run in this process told: its errors, warnings and report.
 struct RunResult {
   bool ok = false;
   std::vector<std::string> errors, warnings, report;
 };
+
+// One run of `batches`, in order, through a processor in this process.
+RunResult RunAll(Container<InstallBatch>& batches) {
+  InstallBatchProcessor p(batches);
+  RunResult r;
+  r.ok = p.Main() == 0;
+  r.errors = Texts(p.errors);
+  r.warnings = Texts(p.warnings);
+  r.report = Texts(p.report);
+  return r;
+}
+
+// One run of a host's batch. With `languages`, the batch also copies <version>/languages into
+// that folder.
 RunResult RunBatch(const Host& h, s32 choice, const std::string& version = "new", const std::string& languages = "") {
   ScopedEnv home("HOME", h.home.c_str());
   Container<InstallBatch> batches;
@@ -238,13 +251,7 @@ RunResult RunBatch(const Host& h, s32 choice, const std::string& version = "new"
     b->transfers.Move(t);
   }
   batches.Move(b);
-  InstallBatchProcessor p(batches);
-  RunResult r;
-  r.ok = p.Main() == 0;
-  r.errors = Texts(p.errors);
-  r.warnings = Texts(p.warnings);
-  r.report = Texts(p.report);
-  return r;
+  return RunAll(batches);
 }
 
 // ---- engine_run_batch processes ----
@@ -588,13 +595,7 @@ struct FourHosts {
     p->filesInstall.value = choice;
     add(*p, src + "/presets", "%PATH%", false);
     batches.Move(p);
-    InstallBatchProcessor processor(batches);
-    RunResult r;
-    r.ok = processor.Main() == 0;
-    r.errors = Texts(processor.errors);
-    r.warnings = Texts(processor.warnings);
-    r.report = Texts(processor.report);
-    return r;
+    return RunAll(batches);
   }
 };
 
