@@ -36,8 +36,9 @@ struct CodeRange {
 
 // The CJK face fills only these blocks: radicals, CJK symbols and punctuation, Hiragana,
 // Katakana, Bopomofo, Kanbun, strokes, enclosed CJK letters, CJK compatibility, the unified
-// ideographs, compatibility ideographs and forms, and the half- and full-width forms. Its
-// other codes (Hangul, extension A) would not fit the atlas.
+// ideographs, compatibility ideographs and forms, and the half- and full-width forms (with the
+// Hangul these hold). Its other codes (the Hangul syllables and Jamo, extension A) are left out:
+// the syllables and extension A would not fit the atlas.
 const CodeRange k_cjkBlocks[] = {
     {0x2E80, 0x2FDF}, {0x3000, 0x312F}, {0x3190, 0x33FF}, {0x4E00, 0x9FFF},
     {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFFEF},
