@@ -20,6 +20,7 @@
 #include "Utility/Installer/Batches/BatchCommit.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
+#include "tests/support/scratch.h"
 
 // Goals: copying takes no more than 1.1 times `cp -r` (the flushed install copy no more than
 // 1.1 times `cp -r` then `sync -f`), removal no more than 1.5 times `rm -r`.
@@ -49,8 +50,8 @@ struct Tree {
       root = kept;
       keep = true;
     } else {
-      char tmpl[] = "/tmp/vorna_bench_copy_XXXXXX";
-      if (!mkdtemp(tmpl)) std::abort();
+      std::string tmpl = test_support::TempTemplate("vorna_bench_copy_");
+      if (!mkdtemp(tmpl.data())) std::abort();
       root = tmpl;
     }
     src = root + "/src";

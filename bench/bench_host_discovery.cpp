@@ -15,6 +15,7 @@
 
 #include "Utility/Installer/Batches/InstallBatch.h"
 #include "Utility/Installer/Batches/Linux_platf/HostFinders.h"
+#include "tests/support/scratch.h"
 
 // Goal: the Cinema 4D search takes no more than twice as long as `find <tree> -type d`. Both
 // wait on the file system, so they are timed in real time; BM_C4dDiscoveryOverFind runs them
@@ -30,8 +31,8 @@ struct Tree {
   std::string root, maxon;
 
   Tree() {
-    char tmpl[] = "/tmp/vorna_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
+    std::string tmpl = test_support::TempTemplate("vorna_bench_");
+    if (!mkdtemp(tmpl.data())) std::abort();
     root = tmpl;
     maxon = root + "/home/Library/Preferences/MAXON/";
     char name[64];

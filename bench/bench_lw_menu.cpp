@@ -14,6 +14,7 @@
 #include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 #include "Utility/Installer/Batches/LWMenuConfig.h"
+#include "tests/support/scratch.h"
 
 // Goal: the time grows linearly with the file's size and with the number of old entries
 // (compare the bytes per second of the rows).
@@ -67,8 +68,8 @@ BENCHMARK(BM_LwMenuRemoveEntries)
 // The whole rewrite of a 100 MB file with about 4,500 old entries and the remove choice:
 // read, both removals, write through a temporary file.
 void BM_LwMenuInstallRemove(benchmark::State& state) {
-  char tmpl[] = "/tmp/vorna_bench_menu_XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
+  std::string tmpl = test_support::TempTemplate("vorna_bench_menu_");
+  if (!mkdtemp(tmpl.data())) std::abort();
   const std::string root = tmpl, file = root + "/Modeler 2018.0";
   const std::string menu = Menu(state.range(0), state.range(1));
   Container<InstallBatch> batches;

@@ -1,12 +1,13 @@
 #!/bin/sh
 # Builds the benchmarks in Release and runs the tree copy and removal benchmarks (ours and
 # `cp -r`, `cp -r` then `sync -f`, and `rm -r` of the same generated tree, all in one temporary
-# folder under /tmp) in rounds: each round is one run of all eight in a shuffled order, so that
-# each of ours is paired with its counterpart of the same round. The install copy is compared
-# twice: as installed, flushed to disk, against `cp -r` then `sync -f` of the same file system,
-# and without its flushes against `cp -r` alone. Prints, for each comparison, the ratio of
-# every round, their minimum, median and maximum against the goal (met when the median is),
-# and the median CPU time of both sides, the waited-for `cp`, `sync` and `rm` included.
+# folder below $TMPDIR, else /tmp) in rounds: each round is one run of all eight in a shuffled
+# order, so that each of ours is paired with its counterpart of the same round. The install
+# copy is compared twice: as installed, flushed to disk, against `cp -r` then `sync -f` of the
+# same file system, and without its flushes against `cp -r` alone. Prints, for each
+# comparison, the ratio of every round, their minimum, median and maximum against the goal
+# (met when the median is), and the median CPU time of both sides, the waited-for `cp`, `sync`
+# and `rm` included.
 #
 #   VORNA_COPY_ROUNDS (default 6)     rounds; extra arguments go to the benchmark program
 set -eu

@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch.h"
+
 extern char** environ;
 
 namespace {
@@ -272,8 +274,8 @@ int main(int argc, char** argv) {
   }
   const std::string program = argv[1], bare = argv[2];
   const int rounds = std::max(5, argc > 3 ? std::atoi(argv[3]) : 8);
-  char tmpl[] = "/tmp/vorna_startup_XXXXXX";
-  if (!mkdtemp(tmpl)) return 2;
+  std::string tmpl = test_support::TempTemplate("vorna_startup_");
+  if (!mkdtemp(tmpl.data())) return 2;
   const std::string scratch = tmpl;
 
   std::printf("warm: Mesa's shader cache on, warmed by starts of each until one adds nothing to it\n");

@@ -32,6 +32,7 @@
 #include "Utility/Installer/Panels/InstallPanel0_Welcome.h"
 #include "Utility/Installer/Panels/InstallPanel5_InstallationComplete.h"
 #include "Utility/Installer/RegisterAllCells.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -102,8 +103,8 @@ void Print(const char* what, double ms, double redraw, double goal) {
 }  // namespace
 
 int main() {
-  char tmpl[] = "/tmp/vorna_text_bench_XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
+  std::string tmpl = test_support::TempTemplate("vorna_text_bench_");
+  if (!mkdtemp(tmpl.data())) return 1;
   const std::string scratch = tmpl;
   setenv("HOME", scratch.c_str(), 1);
   const std::string log = scratch + "/vorna.log";

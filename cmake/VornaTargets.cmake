@@ -21,8 +21,16 @@ function(vorna_library name)
   endif()
 endfunction()
 
+# The checkout holding this file (the test programs' main() and launcher are found from it).
+get_filename_component(VORNA_ROOT_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+
+# A test program tells ctest its verdict by its exit code, from the main() of the
+# vorna_test_main library (tests/support/test_main.cpp): 77 when every test it ran was skipped.
+set(VORNA_TEST_SKIP_CODE 77)
+
 # vorna_tests(subsystem LIBS target...): one test program per tests/<subsystem>/test_*.cpp, linked
-# with the given libraries; each test case is a ctest test of its own.
+# with the given libraries; each test case is a ctest test of its own, listed once the program
+# is built (cmake/VornaListTests.cmake).
 function(vorna_tests subsystem)
   cmake_parse_arguments(VT "" "" "LIBS" ${ARGN})
   file(GLOB files CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
@@ -31,27 +39,38 @@ function(vorna_tests subsystem)
     string(REGEX REPLACE "^test_" "" stem "${stem}")
     set(target "${subsystem}_${stem}")
     add_executable(${target} ${file})
-    target_link_libraries(${target} PRIVATE ${VT_LIBS} GTest::gtest_main Threads::Threads)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${subsystem} TIMEOUT 300)
+    target_link_libraries(${target} PRIVATE ${VT_LIBS} vorna_test_main Threads::Threads)
+    set(listed "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake")
+    add_custom_command(TARGET ${target} POST_BUILD
+      BYPRODUCTS "${listed}"
+      COMMAND "${CMAKE_COMMAND}" -D "PROGRAM=$<TARGET_FILE:${target}>" -D "OUT=${listed}"
+              -D "WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}" -D "LABEL=${subsystem}" -D "TIMEOUT=300"
+              -D "SKIP_CODE=${VORNA_TEST_SKIP_CODE}" -P "${VORNA_ROOT_DIR}/cmake/VornaListTests.cmake"
+      VERBATIM)
+    set(loader "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+    file(WRITE "${loader}"
+      "if(EXISTS \"${listed}\")\n  include(\"${listed}\")\nelse()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${loader}")
   endforeach()
 endfunction()
 
 # vorna_display_tests(subsystem LIBS target...): like vorna_tests, for programs that need an X
 # display. Each program runs as one ctest test under tests/window/run_with_display.sh, which
 # gives the whole run one private Xvfb (every test case of the program shares it, one after the
-# other), so no two programs ever share a display or its clipboard.
+# other), so no two programs ever share a display or its clipboard. The launcher returns the
+# program's exit code: the program is skipped when every test it ran was skipped.
 function(vorna_display_tests subsystem)
   cmake_parse_arguments(VT "" "" "LIBS" ${ARGN})
-  set(launcher "${PROJECT_SOURCE_DIR}/tests/window/run_with_display.sh")
+  set(launcher "${VORNA_ROOT_DIR}/tests/window/run_with_display.sh")
   file(GLOB files CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
   foreach(file IN LISTS files)
     get_filename_component(stem "${file}" NAME_WE)
     string(REGEX REPLACE "^test_" "" stem "${stem}")
     set(target "${subsystem}_${stem}")
     add_executable(${target} ${file})
-    target_link_libraries(${target} PRIVATE ${VT_LIBS} GTest::gtest_main Threads::Threads)
+    target_link_libraries(${target} PRIVATE ${VT_LIBS} vorna_test_main Threads::Threads)
     target_compile_definitions(${target} PRIVATE VORNA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     add_test(NAME ${target} COMMAND "${launcher}" $<TARGET_FILE:${target}>)
-    set_tests_properties(${target} PROPERTIES LABELS ${subsystem} TIMEOUT 600)
+    set_tests_properties(${target} PROPERTIES LABELS ${subsystem} TIMEOUT 600 SKIP_RETURN_CODE ${VORNA_TEST_SKIP_CODE})
   endforeach()
 endfunction()

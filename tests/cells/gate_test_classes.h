@@ -19,6 +19,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Checksums.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlockForms.h"
+#include "tests/support/scratch.h"
 
 namespace gatetest {
 
@@ -94,8 +95,8 @@ protected:
 
   void SetUp() override {
     Channels().clear();
-    char pattern[] = "/tmp/vorna_gates_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = test_support::TempTemplate("vorna_gates_");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
     folder = pattern;
     const std::string log = folder + "/vorna.log";
     g_log_path = Path<wchar_t>(std::wstring(log.begin(), log.end()).c_str());

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlockForms.h"
+#include "tests/support/scratch.h"
 
 namespace rectest {
 
@@ -88,18 +90,19 @@ inline Bytes IntPayload(s32 v) { return Put().U32(static_cast<u32>(v)).bytes; }
 class LogCapture {
 public:
   LogCapture() {
-    char name[] = "/tmp/vorna_reclog_XXXXXX";
-    const int fd = mkstemp(name);
+    std::string name = test_support::TempTemplate("vorna_reclog_");
+    const int fd = mkstemp(name.data());
+    if (fd < 0) ADD_FAILURE() << "cannot make the log file " << name << ": " << std::strerror(errno);
     if (fd >= 0) close(fd);
-    file_ = name;
+    file_ = fd >= 0 ? name : std::string();
     saved_ = g_log_path;
     DynamicString<wchar_t> wide;
-    UTF8_to_UCS2(name, wide);
+    UTF8_to_UCS2(file_.c_str(), wide);
     g_log_path = wide;
   }
   ~LogCapture() {
     g_log_path = saved_;
-    std::remove(file_.c_str());
+    if (!file_.empty()) std::remove(file_.c_str());
   }
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
@@ -113,7 +116,8 @@ public:
       while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
       std::fclose(f);
     }
-    if (FILE* f = std::fopen(file_.c_str(), "wb")) std::fclose(f);
+    FILE* f = std::fopen(file_.c_str(), "wb");
+    if (!f || std::fclose(f) != 0) ADD_FAILURE() << "cannot empty the log file " << file_ << ": " << std::strerror(errno);
     return text;
   }
 

@@ -10,6 +10,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/DataVersion.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Cell/LogHCell.h"
 #include "record_test_classes.h"
+#include "tests/support/scratch.h"
 
 using namespace rectest;
 
@@ -159,8 +160,9 @@ TEST(LogHCell, HeadsHaveTheirFixedWidths) {
 }
 
 TEST(LogHCell, WithoutALogPathWritesTheFallbackFile) {
-  char folder[] = "/tmp/vorna_recfallback_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string tmpl = test_support::TempTemplate("vorna_recfallback_");
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << tmpl;
+  const char* folder = tmpl.c_str();
   const Path<wchar_t> savedPath = g_log_path, savedFolder = g_log_fallback_folder;
   g_log_path.count = 0;
   UTF8_to_UCS2(folder, g_log_fallback_folder);

@@ -12,7 +12,9 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -41,6 +43,7 @@ using sysio_test::WriteFile;
 
 inline constexpr const char* kBundleRootEnv = "VORNA_ENGINE_BUNDLE_ROOT";
 inline constexpr const char* kBundleName = "VORNA Installer.app";
+inline constexpr int kSkippedExit = 77;  // a test program whose tests were all skipped
 
 inline void MakeDirs(const std::string& path) { std::filesystem::create_directories(path); }
 
@@ -48,8 +51,9 @@ inline void MakeDirs(const std::string& path) { std::filesystem::create_director
 // the test runner, BundleRun makes a fresh root, copies the program to
 // <root>/dist/VORNA Installer.app/Contents/MacOS/ and runs the same test there with HOME set
 // to <root>/home and VORNA_APPLICATIONS_DIR to <root>/Applications/; `parent` is true and the
-// test returns. In that copy `parent` is false, `root` names the root, `dist` the data folder
-// (empty but for the bundle) and `home` the fake home folder (created), and the test runs.
+// test returns, failed when the copy failed, skipped when it skipped. In that copy `parent` is
+// false, `root` names the root, `dist` the data folder (empty but for the bundle) and `home`
+// the fake home folder (created), and the test runs.
 //
 //   TEST(Suite, Name) {
 //     engine_test::BundleRun run;
@@ -88,6 +92,7 @@ private:
     std::filesystem::copy_file("/proc/self/exe", exe, ec);
     ASSERT_FALSE(ec) << ec.message();
     std::filesystem::permissions(exe, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    ASSERT_FALSE(ec) << exe << ": " << ec.message();
 
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
@@ -111,6 +116,7 @@ private:
     ASSERT_EQ(0, posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()));
     int status = 0;
     ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kSkippedExit) GTEST_SKIP() << "skipped inside the bundle";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the test failed inside the bundle, status " << status;
   }
 
@@ -250,7 +256,7 @@ inline void MakeAppBundle(const std::string& path, const std::string& identifier
   const std::string program = path + "/Contents/MacOS/Modeler";
   WriteFile(program, "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > '" + record +
                          ".part' && mv '" + record + ".part' '" + record + "'\n");
-  chmod(program.c_str(), 0755);
+  EXPECT_EQ(chmod(program.c_str(), 0755), 0) << program << ": " << std::strerror(errno);
 }
 
 }  // namespace engine_test

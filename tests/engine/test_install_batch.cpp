@@ -633,9 +633,10 @@ TEST(FolderTransferFaults, AFailedRemovalIsAnErrorAndNothingIsCopied) {
       {"install: file of another user in a sticky folder", StickyFolderOfAnotherUser, choice_Install, false,
        transfer_Files, "/a.txt"},
   };
+  test_support::TableRows rows(std::size(cases));
   for (const Case& c : cases) {
     // Only a file of another user stays in a sticky folder.
-    if (c.setup == StickyFolderOfAnotherUser && test_support::SkipRowWithoutOtherUser(c.name)) continue;
+    if (c.setup == StickyFolderOfAnotherUser && test_support::SkipRowWithoutOtherUser(rows, c.name)) continue;
     TempDir t;
     chmod(t.path.c_str(), 0777);
     MakePlugin(t, "src");

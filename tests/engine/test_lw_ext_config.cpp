@@ -260,8 +260,11 @@ TEST_F(ExtFileTest, AReadOnlyConfigurationFileIsAWriteError) {
   const std::string original = kOurs + kOther;
   for (const s32 choice : {choice_Install, choice_Remove}) {
     SCOPED_TRACE(choice);
+    if (Exists(file)) {
+      EXPECT_EQ(chmod(file.c_str(), 0644), 0) << file;  // the pass before left it read-only
+    }
     WriteFile(file, original);
-    chmod(file.c_str(), 0444);
+    EXPECT_EQ(chmod(file.c_str(), 0444), 0) << file;
     const int failed = AsUnprivileged([&] {
       int mask = Run(choice) ? 1 : 0;
       if (Texts(processor.errors) != std::vector<std::string>{"Cannot write: " + file}) mask |= 2;

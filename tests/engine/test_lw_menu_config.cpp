@@ -493,11 +493,19 @@ TEST_F(MenuTest, AReadOnlyMenuFileIsNotReplaced) {
       {"remove, mode 444", withMark, 0444, choice_Remove},
       {"install, writable by its owner only", withMark, 0644, choice_Install},
   };
+  // The menu file with `text` and `mode`, whatever mode the row before left it with.
+  const auto putMenu = [&](const std::string& text, unsigned mode) {
+    if (Exists(menu)) {
+      EXPECT_EQ(chmod(menu.c_str(), 0644), 0) << menu;
+    }
+    WriteFile(menu, text);
+    EXPECT_EQ(chmod(menu.c_str(), mode), 0) << menu;
+  };
+  test_support::TableRows rows(std::size(cases));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (test_support::MayWrite(c.mode) && test_support::SkipRowWithoutOtherUser(c.name)) continue;
-    WriteFile(menu, c.before);
-    chmod(menu.c_str(), c.mode);
+    if (test_support::MayWrite(c.mode) && test_support::SkipRowWithoutOtherUser(rows, c.name)) continue;
+    putMenu(c.before, c.mode);
     const int failed = AsUnprivileged([&] {
       int mask = Install(c.choice) ? 0 : 1;
       if (Warnings() != std::vector<std::string>{"Cannot write: " + menu}) mask |= 2;
@@ -511,8 +519,7 @@ TEST_F(MenuTest, AReadOnlyMenuFileIsNotReplaced) {
   }
 
   // The configuration check cannot prepare it either, and launches nothing.
-  WriteFile(menu, kDefaultLayout);
-  chmod(menu.c_str(), 0444);
+  putMenu(kDefaultLayout, 0444);
   const int failed = AsUnprivileged([&] { return Check(choice_Install) == fix_Impossible ? 0 : 1; });
   EXPECT_EQ(failed, 0);
   EXPECT_EQ(ReadFile(menu), kDefaultLayout);

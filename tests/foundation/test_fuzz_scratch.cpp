@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fuzz/FuzzScratch.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ pid_t GonePid() {
 }
 
 TEST(FuzzScratch, RemovesOnlyTheFoldersOfHarnessesThatAreGone) {
-  char tmpl[] = "/tmp/vorna_fuzz_scratch_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string tmpl = test_support::TempTemplate("vorna_fuzz_scratch_");
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << tmpl;
   const std::string parent = tmpl;
   const std::string gone = std::to_string(GonePid());
   const std::string alive = std::to_string(getppid());
@@ -44,12 +45,12 @@ TEST(FuzzScratch, RemovesOnlyTheFoldersOfHarnessesThatAreGone) {
   };
   for (const Case& c : cases) {
     const fs::path p = fs::path(parent) / c.name;
-    if (c.dir) {
-      fs::create_directories(p / "home");
-      std::ofstream(p / "home" / "vorna.log") << "x";
-    } else {
-      std::ofstream(p) << "x";
-    }
+    if (c.dir) fs::create_directories(p / "home");
+    const fs::path file = c.dir ? p / "home" / "vorna.log" : p;
+    std::ofstream out(file);
+    out << "x";
+    out.close();
+    ASSERT_TRUE(out) << "cannot write " << file;
   }
   // A link of the pattern to a folder elsewhere is neither followed nor removed.
   const fs::path target = fs::path(parent) / "elsewhere";

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/scratch.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -28,8 +30,8 @@ protected:
   std::wstring wdir;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/vorna_log_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = test_support::TempTemplate("vorna_log_");
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << tmpl;
     dir = tmpl;
     wdir.assign(dir.begin(), dir.end());
   }
@@ -119,6 +121,8 @@ TEST_F(LogTest, AppendsToWhatIsThere) {
   {
     std::ofstream out(dir + "/vorna.log", std::ios::binary);
     out << "earlier\n";
+    out.close();
+    ASSERT_TRUE(out) << "cannot write " << dir << "/vorna.log";
   }
   LogPrintf<true>(File("vorna.log").c_str(), L"later");
   EXPECT_EQ(Read("vorna.log"), "earlier\nlater\n");

@@ -6,7 +6,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +37,7 @@
 #include "Utility/Installer/Panels/InstallPanel5_InstallationComplete.h"
 #include "Utility/Installer/RegisterAllCells.h"
 #include "tests/window/window_test.h"
+#include "tests/support/scratch.h"
 
 // Last: Xlib's macros must not meet the headers above.
 #include <X11/Xlib.h>
@@ -207,7 +210,10 @@ protected:
   void WriteFile(const std::string& relative, const std::string& text) {
     const std::filesystem::path p = std::filesystem::path(folder) / relative;
     std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+    out.close();
+    EXPECT_TRUE(out) << "cannot write the test's file " << p << ": " << std::strerror(errno);
   }
 
   // `panel` as the Installer's only child, its controls built.
@@ -975,8 +981,8 @@ int RunInstallerApp(const std::string& home) {
 
 TEST(InstallerAppTest, StartsTheWizardAndExitsWithZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  char tmpl[] = "/tmp/vorna_app_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string tmpl = test_support::TempTemplate("vorna_app_");
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << tmpl;
   const std::string home = tmpl;
   EXPECT_EXIT(RunInstallerApp(home), ::testing::ExitedWithCode(0), "");
   std::filesystem::remove_all(home);

@@ -20,6 +20,7 @@
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiButton.h"
 #include "k_Shared_Class/system/WndGx/WndGx.h"
 #include "Utility/Installer/Installer.h"
+#include "tests/support/scratch.h"
 
 extern char** environ;
 
@@ -107,8 +108,8 @@ TEST(SampleHostsTest, TheRunCommandsSandboxOffersEverySampleHost) {
     RunOnSandbox();  // the spawned copy ends here; its exit status is the result
     return;
   }
-  char tmpl[] = "/tmp/vorna_sample_hosts_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string tmpl = test_support::TempTemplate("vorna_sample_hosts_");
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << tmpl;
   const std::string parent = tmpl;
   const std::string sandbox = MakeSandbox(parent);
   ASSERT_FALSE(sandbox.empty());
@@ -126,6 +127,7 @@ TEST(SampleHostsTest, TheRunCommandsSandboxOffersEverySampleHost) {
   fs::copy_file("/proc/self/exe", exe, ec);
   ASSERT_FALSE(ec) << ec.message();
   fs::permissions(exe, fs::perms::owner_all, fs::perm_options::add, ec);
+  ASSERT_FALSE(ec) << exe << ": " << ec.message();
 
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {

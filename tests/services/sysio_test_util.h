@@ -1,16 +1,22 @@
-// Helpers of the system-services tests: a temporary folder, files in it, and wide paths.
+// Helpers of the system-services tests: a temporary folder, files in it, and wide paths. The
+// helpers that make a test's files fail the test, naming the path and the reason, when they
+// cannot (in a child of test_support::AsUser too, whose result then tells it).
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +24,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
 #include "k_Shared_Class/system/SysIO.h"
 #include "tests/support/poll.h"
+#include "tests/support/scratch.h"
 
 namespace sysio_test {
 
@@ -30,9 +37,21 @@ inline std::string U(const wchar_t* wide) {
   return u.text;
 }
 
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
+// Writes a test's file whole (created with mode 0666 less the umask); false, with a failure of
+// the test, when it cannot.
+inline bool WriteFile(const std::string& path, const std::string& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int error = fd < 0 ? errno : 0;
+  for (size_t done = 0; !error && done < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0)
+      done += static_cast<size_t>(n);
+    else if (n == 0 || errno != EINTR)
+      error = n == 0 ? EIO : errno;
+  }
+  if (fd >= 0 && close(fd) != 0 && !error) error = errno;
+  if (error) ADD_FAILURE() << "cannot write the test's file " << path << ": " << std::strerror(error);
+  return !error;
 }
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -67,13 +86,15 @@ inline bool WaitForFile(const std::string& path) {
   return test_support::PollUntil([&] { return Exists(path); }, std::chrono::milliseconds(10), std::chrono::seconds(10));
 }
 
-// A fresh folder below /tmp, removed with everything in it at the end.
+// A fresh folder below $TMPDIR (else /tmp), removed with everything in it at the end. When it
+// cannot be made, the test ends failed.
 class TempDir {
 public:
   std::string path;
   TempDir() {
-    char tmpl[] = "/tmp/vorna_sysio_XXXXXX";
-    if (mkdtemp(tmpl)) path = tmpl;
+    std::string tmpl = test_support::TempTemplate("vorna_sysio_");
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a folder " + tmpl + ": " + std::strerror(errno));
+    path = tmpl;
   }
   ~TempDir() {
     if (path.empty()) return;
@@ -86,10 +107,17 @@ public:
 
   std::string operator/(const std::string& rel) const { return path + "/" + rel; }
   std::wstring Wide(const std::string& rel = "") const { return W(rel.empty() ? path : path + "/" + rel); }
-  void Dir(const std::string& rel) const { std::filesystem::create_directories(path + "/" + rel); }
-  void File(const std::string& rel, const std::string& bytes) const { WriteFile(path + "/" + rel, bytes); }
-  void Link(const std::string& rel, const std::string& target) const {
-    if (symlink(target.c_str(), (path + "/" + rel).c_str()) != 0) std::abort();
+  bool Dir(const std::string& rel) const {
+    std::error_code ec;
+    std::filesystem::create_directories(path + "/" + rel, ec);
+    if (ec) ADD_FAILURE() << "cannot make the test's folder " << path << "/" << rel << ": " << ec.message();
+    return !ec;
+  }
+  bool File(const std::string& rel, const std::string& bytes) const { return WriteFile(path + "/" + rel, bytes); }
+  bool Link(const std::string& rel, const std::string& target) const {
+    const bool made = symlink(target.c_str(), (path + "/" + rel).c_str()) == 0;
+    if (!made) ADD_FAILURE() << "cannot make the test's link " << path << "/" << rel << ": " << std::strerror(errno);
+    return made;
   }
 
 private:

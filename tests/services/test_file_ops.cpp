@@ -730,7 +730,7 @@ std::string Plist(const std::string& executable) {
 
 void MakeProgram(const std::string& path) {
   WriteFile(path, kRecorder);
-  chmod(path.c_str(), 0755);
+  EXPECT_EQ(chmod(path.c_str(), 0755), 0) << path << ": " << std::strerror(errno);
 }
 
 void MakeBundle(const TempDir& t, const std::string& bundle, const std::string& plist) {

@@ -9,10 +9,11 @@
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/system/WndGx/Draw/CameraGx.h"
+#include "tests/support/scratch.h"
 
 void GlTest::SetUp() {
-  char tmpl[] = "/tmp/vorna_draw_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string tmpl = test_support::TempTemplate("vorna_draw_");
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << tmpl;
   folder = tmpl;
   const std::string log = File("vorna.log");
   g_log_path = Path<wchar_t>(std::wstring(log.begin(), log.end()).c_str());

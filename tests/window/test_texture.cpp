@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <lodepng.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -34,6 +36,8 @@ bool WritePng(const std::string& path, unsigned w, unsigned h, const std::vector
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
+  out.close();
+  EXPECT_TRUE(out) << "cannot write the test's file " << path << ": " << std::strerror(errno);
 }
 
 class TextureTest : public GlTest {

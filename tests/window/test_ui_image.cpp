@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <lodepng.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,9 +102,9 @@ TEST_F(UiImageTest, PictureIsStretchedOverTheBoxUpright) {
 TEST_F(UiImageTest, UnreadableFileStillLaysOutAndDraws) {
   const std::string bad = File("broken.png");
   FILE* f = fopen(bad.c_str(), "wb");
-  ASSERT_TRUE(f);
-  fputs("not a picture", f);
-  fclose(f);
+  ASSERT_TRUE(f) << bad << ": " << std::strerror(errno);
+  const bool written = fputs("not a picture", f) >= 0;
+  ASSERT_TRUE(fclose(f) == 0 && written) << "cannot write " << bad << ": " << std::strerror(errno);
   const std::wstring paths[] = {Wide(bad), Wide(File("missing.png"))};
   for (const std::wstring& p : paths) {
     SCOPED_TRACE(std::string(p.begin(), p.end()));

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <chrono>
 #include <string>
@@ -27,6 +29,7 @@
 #include "k_Shared_Class/system/WndGx/WndGx.h"
 #include "tests/window/ui_test_support.h"
 #include "tests/window/window_test.h"
+#include "tests/support/scratch.h"
 
 namespace {
 using T = e_WndEventType;
@@ -469,9 +472,9 @@ TEST_F(WndGxTest, DropsInsideEmptyTheExchangeFile) {
   new GCell(DragDropGateKey());  // the application's drag-and-drop cell, owned by the table
   auto fill = [&](const char* bytes) {
     FILE* f = std::fopen(ExchangeFile().c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs(bytes, f);
-    std::fclose(f);
+    ASSERT_NE(f, nullptr) << ExchangeFile() << ": " << std::strerror(errno);
+    const bool written = std::fputs(bytes, f) >= 0;
+    EXPECT_TRUE(std::fclose(f) == 0 && written) << "cannot write " << ExchangeFile() << ": " << std::strerror(errno);
   };
   auto size = [&] { return std::filesystem::file_size(ExchangeFile()); };
 
@@ -535,9 +538,10 @@ TEST(WndGxDeathTest, GxDoneEndsTheWindowLayer) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        char tmpl[] = "/tmp/vorna_gxdone_XXXXXX";
-        const char* dir = mkdtemp(tmpl);
-        const std::string log = std::string(dir ? dir : "/tmp") + "/vorna.log";
+        std::string tmpl = test_support::TempTemplate("vorna_gxdone_");
+        const char* dir = mkdtemp(tmpl.data());
+        if (!dir) _exit(2);
+        const std::string log = std::string(dir) + "/vorna.log";
         g_log_path = Path<wchar_t>(std::wstring(log.begin(), log.end()).c_str());
         RegisterWindowLayerCells();
         bool ok = GxInit() && SysIO::s_key_state != nullptr;
@@ -554,7 +558,7 @@ TEST(WndGxDeathTest, GxDoneEndsTheWindowLayer) {
           std::fclose(f);
         }
         ok = ok && std::string(text).find("Glfw error (65537) : ") == 0;
-        std::filesystem::remove_all(dir ? dir : "");
+        std::filesystem::remove_all(dir);
         _exit(ok ? 0 : 1);  // past the leak check, which the driver's unload would upset
       },
       ::testing::ExitedWithCode(0), "");

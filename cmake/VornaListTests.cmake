@@ -1,0 +1,42 @@
+# Run after a test program is built (cmake -P, from vorna_tests): asks the program for its test
+# cases (--gtest_list_tests) and writes OUT, a ctest file with one test per case, the program
+# run for that case alone. The verdict is the program's exit code, SKIP_CODE for a skipped
+# case; no pattern in what a test prints decides it (gtest_discover_tests would add one that
+# ctest cannot take back: a failed test that printed "[  SKIPPED ]" would count as skipped).
+#
+#   -D PROGRAM=... -D OUT=... -D WORKING_DIR=... -D LABEL=... -D TIMEOUT=... -D SKIP_CODE=...
+execute_process(
+  COMMAND "${PROGRAM}" --gtest_list_tests
+  WORKING_DIRECTORY "${WORKING_DIR}"
+  TIMEOUT 60
+  OUTPUT_VARIABLE listing
+  ERROR_VARIABLE errors
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --gtest_list_tests failed (${result}):\n${listing}${errors}")
+endif()
+
+# "Suite." lines, each followed by "  Case" lines; what follows a "#" (a parameter) is dropped.
+string(REGEX REPLACE " *#[^\n]*" "" listing "${listing}")
+string(REGEX REPLACE "[][;]" "" listing "${listing}")
+string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+set(suite "")
+set(script "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([A-Za-z_][A-Za-z0-9_/]*)\\.$")
+    set(suite "${CMAKE_MATCH_1}")
+  elseif(suite AND line MATCHES "^  ([A-Za-z_][A-Za-z0-9_/]*)$")
+    set(name "${suite}.${CMAKE_MATCH_1}")
+    string(APPEND script
+      "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${name}]==] --gtest_also_run_disabled_tests)\n"
+      "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==] "
+      "LABELS [==[${LABEL}]==] TIMEOUT ${TIMEOUT} SKIP_RETURN_CODE ${SKIP_CODE})\n")
+    if(name MATCHES "(^|[./])DISABLED_")
+      string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
+    endif()
+  endif()
+endforeach()
+if(script STREQUAL "")
+  message(FATAL_ERROR "${PROGRAM} lists no tests:\n${listing}")
+endif()
+file(WRITE "${OUT}" "${script}")

@@ -1,0 +1,39 @@
+// Test cases that end in known ways (check_verdicts.sh holds how ctest must report each).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/support/table_rows.h"
+
+namespace {
+
+TEST(Verdicts, Passes) { EXPECT_EQ(std::string("a") + "b", "ab"); }
+
+TEST(Verdicts, FailsAfterPrintingTheSkipMarker) {
+  std::printf("[  SKIPPED ] what a skip looks like\n");
+  ADD_FAILURE() << "fails on purpose";
+}
+
+TEST(Verdicts, Skips) { GTEST_SKIP() << "skips on purpose"; }
+
+TEST(Verdicts, FailsThenSkips) {
+  ADD_FAILURE() << "fails on purpose";
+  GTEST_SKIP() << "then skips";
+}
+
+// Rows 0 and 1 of a table: `skip` rows are skipped, `bad` rows fail.
+void Table(bool skip0, bool skip1, int bad) {
+  const bool skip[] = {skip0, skip1};
+  test_support::TableRows rows(2);
+  for (int row = 0; row < 2; ++row) {
+    if (skip[row] && rows.Skip(row ? "second" : "first", "skipped on purpose")) continue;
+    EXPECT_NE(row, bad) << "row " << row << " fails on purpose";
+  }
+}
+
+TEST(Verdicts, TableWithASkippedRowAndAPassingRow) { Table(true, false, -1); }
+TEST(Verdicts, TableWithASkippedRowAndAFailingRow) { Table(true, false, 1); }
+TEST(Verdicts, TableWhoseRowsAllSkip) { Table(true, true, -1); }
+
+}  // namespace
