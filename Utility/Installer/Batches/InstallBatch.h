@@ -146,10 +146,10 @@ public:
   // entered; a kept folder that is a link is worked on in its target, the link staying, and one
   // leading nowhere is the error "Cannot copy files into: " (removing: "Cannot delete: "). A kept
   // folder leading into a folder that the batch replaces or removes whole is that error when
-  // installing, and goes with the folder when removing. A destination that cannot be exchanged (a mount
-  // point, a file system without the exchange) is the error "Cannot replace: ". Report lines
-  // follow what was done: "Deleting:" for each entry removed, then "Creating:" for each entry
-  // in place.
+  // installing, and goes with the folder when removing. A destination that cannot be exchanged
+  // (a mount point, a file system without the exchange) is the error "Cannot replace: ". Report
+  // lines follow what was done: "Deleting:" for each entry removed, then "Creating:" for each
+  // entry in place.
   bool DoFileInstall(InstallReport& report, const FileTransfer& transfer);
   // What a killed run left under the staging names beside (and inside) the destinations of the
   // folder transfers goes, and the stale temporary files beside the configuration files;
