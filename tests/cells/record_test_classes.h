@@ -27,6 +27,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlock.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/MemBlockForms.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_files.h"
 
 namespace rectest {
 
@@ -116,8 +117,7 @@ public:
       while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
       std::fclose(f);
     }
-    FILE* f = std::fopen(file_.c_str(), "wb");
-    if (!f || std::fclose(f) != 0) ADD_FAILURE() << "cannot empty the log file " << file_ << ": " << std::strerror(errno);
+    test_support::WriteFile(file_, "");  // emptied for the next capture
     return text;
   }
 

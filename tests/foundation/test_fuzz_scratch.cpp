@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "fuzz/FuzzScratch.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -46,11 +46,7 @@ TEST(FuzzScratch, RemovesOnlyTheFoldersOfHarnessesThatAreGone) {
   for (const Case& c : cases) {
     const fs::path p = fs::path(parent) / c.name;
     if (c.dir) fs::create_directories(p / "home");
-    const fs::path file = c.dir ? p / "home" / "vorna.log" : p;
-    std::ofstream out(file);
-    out << "x";
-    out.close();
-    ASSERT_TRUE(out) << "cannot write " << file;
+    ASSERT_TRUE(test_support::WriteFile((c.dir ? p / "home" / "vorna.log" : p).string(), "x"));
   }
   // A link of the pattern to a folder elsewhere is neither followed nor removed.
   const fs::path target = fs::path(parent) / "elsewhere";

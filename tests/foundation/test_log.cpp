@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/scratch.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -118,12 +119,7 @@ TEST_F(LogTest, LongMessagesAreWrittenWhole) {
 }
 
 TEST_F(LogTest, AppendsToWhatIsThere) {
-  {
-    std::ofstream out(dir + "/vorna.log", std::ios::binary);
-    out << "earlier\n";
-    out.close();
-    ASSERT_TRUE(out) << "cannot write " << dir << "/vorna.log";
-  }
+  ASSERT_TRUE(test_support::WriteFile(dir + "/vorna.log", "earlier\n"));
   LogPrintf<true>(File("vorna.log").c_str(), L"later");
   EXPECT_EQ(Read("vorna.log"), "earlier\nlater\n");
 }

@@ -6,12 +6,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cwchar>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +35,7 @@
 #include "Utility/Installer/RegisterAllCells.h"
 #include "tests/window/window_test.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_files.h"
 
 // Last: Xlib's macros must not meet the headers above.
 #include <X11/Xlib.h>
@@ -210,10 +208,7 @@ protected:
   void WriteFile(const std::string& relative, const std::string& text) {
     const std::filesystem::path p = std::filesystem::path(folder) / relative;
     std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-    out.close();
-    EXPECT_TRUE(out) << "cannot write the test's file " << p << ": " << std::strerror(errno);
+    test_support::WriteFile(p.string(), text);
   }
 
   // `panel` as the Installer's only child, its controls built.

@@ -25,6 +25,7 @@
 #include "k_Shared_Class/system/SysIO.h"
 #include "tests/support/poll.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_files.h"
 
 namespace sysio_test {
 
@@ -37,22 +38,7 @@ inline std::string U(const wchar_t* wide) {
   return u.text;
 }
 
-// Writes a test's file whole (created with mode 0666 less the umask); false, with a failure of
-// the test, when it cannot.
-inline bool WriteFile(const std::string& path, const std::string& bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  int error = fd < 0 ? errno : 0;
-  for (size_t done = 0; !error && done < bytes.size();) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0)
-      done += static_cast<size_t>(n);
-    else if (n == 0 || errno != EINTR)
-      error = n == 0 ? EIO : errno;
-  }
-  if (fd >= 0 && close(fd) != 0 && !error) error = errno;
-  if (error) ADD_FAILURE() << "cannot write the test's file " << path << ": " << std::strerror(error);
-  return !error;
-}
+using test_support::WriteFile;
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 #include <lodepng.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +13,7 @@
 #include "k_Shared_Class/system/WndGx/Draw/OpenGL_platf/GlTextureGx.h"
 #include "k_Shared_Class/system/WndGx/Draw/TextureGx.h"
 #include "tests/window/gl_test_context.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -33,12 +31,7 @@ bool WritePng(const std::string& path, unsigned w, unsigned h, const std::vector
   return lodepng_encode32_file(path.c_str(), rgba.data(), w, h) == 0;
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  out.close();
-  EXPECT_TRUE(out) << "cannot write the test's file " << path << ": " << std::strerror(errno);
-}
+using test_support::WriteFile;
 
 class TextureTest : public GlTest {
 protected:
@@ -102,10 +95,10 @@ TEST_F(TextureTest, BadFilesAreRefusedAndTheEarlierPictureStays) {
     free(out);
   }
   const std::string goodBytes(good.begin(), good.end());
-  WriteBytes(File("empty.png"), "");
-  WriteBytes(File("text.png"), "this is not a picture");
-  WriteBytes(File("truncated.png"), goodBytes.substr(0, goodBytes.size() / 2));
-  WriteBytes(File("header_only.png"), goodBytes.substr(0, 40));
+  WriteFile(File("empty.png"), "");
+  WriteFile(File("text.png"), "this is not a picture");
+  WriteFile(File("truncated.png"), goodBytes.substr(0, goodBytes.size() / 2));
+  WriteFile(File("header_only.png"), goodBytes.substr(0, 40));
   ASSERT_TRUE(WritePng(File("wide.png"), GlTextureGx::kMaxFileSide + 1, 1,
                        std::vector<unsigned>(GlTextureGx::kMaxFileSide + 1, kRed)));
   ASSERT_TRUE(WritePng(File("tall.png"), 1, GlTextureGx::kMaxFileSide + 1,

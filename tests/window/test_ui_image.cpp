@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 #include <lodepng.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +12,7 @@
 #include "tests/window/gl_test_context.h"
 #include "tests/window/ui_test_support.h"
 #include "tests/window/window_test.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -101,10 +99,7 @@ TEST_F(UiImageTest, PictureIsStretchedOverTheBoxUpright) {
 
 TEST_F(UiImageTest, UnreadableFileStillLaysOutAndDraws) {
   const std::string bad = File("broken.png");
-  FILE* f = fopen(bad.c_str(), "wb");
-  ASSERT_TRUE(f) << bad << ": " << std::strerror(errno);
-  const bool written = fputs("not a picture", f) >= 0;
-  ASSERT_TRUE(fclose(f) == 0 && written) << "cannot write " << bad << ": " << std::strerror(errno);
+  ASSERT_TRUE(test_support::WriteFile(bad, "not a picture"));
   const std::wstring paths[] = {Wide(bad), Wide(File("missing.png"))};
   for (const std::wstring& p : paths) {
     SCOPED_TRACE(std::string(p.begin(), p.end()));

@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <chrono>
 #include <string>
@@ -30,6 +28,7 @@
 #include "tests/window/ui_test_support.h"
 #include "tests/window/window_test.h"
 #include "tests/support/scratch.h"
+#include "tests/support/test_files.h"
 
 namespace {
 using T = e_WndEventType;
@@ -470,12 +469,7 @@ TEST_F(WndGxTest, DropPositionAndRelaunchArguments) {
 
 TEST_F(WndGxTest, DropsInsideEmptyTheExchangeFile) {
   new GCell(DragDropGateKey());  // the application's drag-and-drop cell, owned by the table
-  auto fill = [&](const char* bytes) {
-    FILE* f = std::fopen(ExchangeFile().c_str(), "wb");
-    ASSERT_NE(f, nullptr) << ExchangeFile() << ": " << std::strerror(errno);
-    const bool written = std::fputs(bytes, f) >= 0;
-    EXPECT_TRUE(std::fclose(f) == 0 && written) << "cannot write " << ExchangeFile() << ": " << std::strerror(errno);
-  };
+  auto fill = [&](const char* bytes) { ASSERT_TRUE(test_support::WriteFile(ExchangeFile(), bytes)); };
   auto size = [&] { return std::filesystem::file_size(ExchangeFile()); };
 
   WndEvent drop;
