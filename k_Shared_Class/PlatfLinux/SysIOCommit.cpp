@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -139,6 +140,126 @@ bool PassesEntry(const char* path, const s_Sought& sought) {
   return passed;
 }
 
+// One entry of a way as the system resolves it: a folder (or, at its end, a file) that stands,
+// with its status, or the name of one that does not stand yet.
+struct s_WayEntry {
+  std::string name;
+  struct stat st;
+  bool stands = false;
+  bool made = false;  // the place taken as a new folder (Resolve's `made`)
+};
+
+// A place: the last entry of a resolved way that stands, and the names below it.
+struct s_Place {
+  struct stat anchor;
+  std::vector<std::string> names;
+};
+
+s_Place PlaceOf(const std::vector<s_WayEntry>& way) {
+  s_Place place;
+  size_t last = 0;
+  for (size_t i = 0; i < way.size(); ++i)
+    if (way[i].stands) last = i;
+  place.anchor = way[last].st;
+  for (size_t i = last + 1; i < way.size(); ++i) place.names.push_back(way[i].name);
+  return place;
+}
+
+bool SamePlace(const s_Place& a, const s_Place& b) { return SameEntry(a.anchor, b.anchor) && a.names == b.names; }
+
+// A folder to come: the place of its folder, and its name.
+struct s_NewFolder {
+  s_Place folder;
+  std::string name;
+};
+
+std::string PathOf(const std::vector<s_WayEntry>& way) {
+  if (way.size() <= 1) return "/";
+  std::string out;
+  for (size_t i = 1; i < way.size(); ++i) out += "/" + way[i].name;
+  return out;
+}
+
+// The way to what `path` leads to, as the system resolves it: every link followed, ".." taking
+// back the last folder reached. Below an entry that does not stand, the way goes on by names.
+// With `made`, that place is taken as a new empty folder, whatever stands there now. False for
+// a path the system refuses: a name after a file, a loop, a link or folder that cannot be read.
+bool Resolve(const char* path, std::vector<s_WayEntry>& way, const s_NewFolder* made) {
+  std::string start;
+  if (path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return false;
+    start = cwd;
+    start += '/';
+  }
+  start += path;
+  std::vector<std::string> rest;
+  PushComponents(rest, start);
+  way.assign(1, s_WayEntry());
+  if (lstat("/", &way[0].st) != 0) return false;
+  way[0].stands = true;
+  int links = 0;
+  while (!rest.empty()) {
+    s_WayEntry entry;
+    entry.name = std::move(rest.back());
+    rest.pop_back();
+    if (entry.name == ".") continue;
+    if (entry.name == "..") {
+      if (way.size() > 1) way.pop_back();
+      continue;
+    }
+    if (made && !way.back().made && entry.name == made->name && SamePlace(PlaceOf(way), made->folder)) {
+      bool inside = false;  // the new folder holds no other
+      for (const s_WayEntry& e : way) inside = inside || e.made;
+      if (!inside) {
+        entry.made = true;
+        way.push_back(std::move(entry));
+        continue;
+      }
+    }
+    if (!way.back().stands) {  // below a missing entry, or inside the new folder
+      way.push_back(std::move(entry));
+      continue;
+    }
+    std::string next = PathOf(way);
+    if (next.size() > 1) next += '/';
+    next += entry.name;
+    if (lstat(next.c_str(), &entry.st) != 0) {
+      if (errno != ENOENT) return false;
+      way.push_back(std::move(entry));
+      continue;
+    }
+    if (S_ISLNK(entry.st.st_mode)) {
+      char target[PATH_MAX];
+      const ssize_t n = readlink(next.c_str(), target, sizeof target - 1);
+      if (n <= 0 || ++links > 40) return false;
+      target[n] = 0;
+      if (target[0] == '/') way.resize(1);
+      PushComponents(rest, target);
+      continue;
+    }
+    if (!S_ISDIR(entry.st.st_mode) && !rest.empty()) return false;  // ENOTDIR
+    entry.stands = true;
+    way.push_back(std::move(entry));
+  }
+  return true;
+}
+
+// Splits a path into its folder and its last name; false when there is no name ("", ".", "..").
+bool SplitEntry(const char* path, std::string& folder, std::string& name) {
+  folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const size_t slash = folder.rfind('/');
+  if (slash == std::string::npos) {
+    name = folder;
+    folder.assign(1, '.');
+  } else {
+    name = folder.substr(slash + 1);
+    folder.resize(slash == 0 ? 1 : slash);
+  }
+  return !name.empty() && name != "." && name != "..";
+}
+
 }  // namespace
 
 e_EntryKind SysIO::EntryKind(const wchar_t* path) {
@@ -232,17 +353,54 @@ bool SysIO::LeadsThrough(const wchar_t* path, const wchar_t* entry) {
   sought.stands = lstat(e8.text, &sought.st) == 0;
   if (!sought.stands) {
     // Where it would stand: its folder as the system finds it, and its name.
-    std::string folder(e8.text);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    const size_t slash = folder.rfind('/');
-    sought.name = folder.substr(slash == std::string::npos ? 0 : slash + 1);
-    folder.resize(slash == std::string::npos ? 0 : slash);
-    if (folder.empty()) folder = slash == std::string::npos ? "." : "/";
-    if (sought.name.empty() || sought.name == "." || sought.name == ".." || stat(folder.c_str(), &sought.st) != 0 ||
-        !S_ISDIR(sought.st.st_mode))
+    std::string folder;
+    if (!SplitEntry(e8.text, folder, sought.name) || stat(folder.c_str(), &sought.st) != 0 || !S_ISDIR(sought.st.st_mode))
       return false;
   }
   return PassesEntry(p8.text, sought);
+}
+
+bool SysIO::LiesIn(const wchar_t* path, const wchar_t* entry, bool asNewFolder) {
+  Utf8 p8(Safe(path)), e8(Safe(entry));
+  if (p8.text[0] == 0 || e8.text[0] == 0) return false;
+  std::string folder, name;
+  std::vector<s_WayEntry> at, way;
+  if (!SplitEntry(e8.text, folder, name) || !Resolve(folder.c_str(), at, nullptr)) return false;
+  struct stat st;
+  bool stands = false;
+  if (at.back().stands) {
+    std::string full = PathOf(at);
+    if (full.size() > 1) full += '/';
+    full += name;
+    stands = lstat(full.c_str(), &st) == 0;
+    if (!stands && errno != ENOENT) return false;
+  }
+  if (!asNewFolder) {
+    // As it stands: a link holds nothing (a way through it goes where it leads), nor does a
+    // missing entry.
+    if (!stands || S_ISLNK(st.st_mode) || !Resolve(p8.text, way, nullptr)) return false;
+    for (const s_WayEntry& e : way)
+      if (e.stands && SameEntry(e.st, st)) return true;
+    return false;
+  }
+  const s_NewFolder made{PlaceOf(at), name};
+  if (!Resolve(p8.text, way, &made)) return false;
+  for (const s_WayEntry& e : way)
+    if (e.made) return true;
+  return false;
+}
+
+bool SysIO::ResolvedPath(const Path<wchar_t>& path, Path<wchar_t>& resolved) {
+  Utf8 p8(Safe(path.data));
+  if (p8.text[0] == 0) return false;
+  char* real = realpath(p8.text, nullptr);
+  if (!real) return false;
+  DynamicString<char> narrow(real);
+  free(real);
+  DynamicString<wchar_t> wide;
+  UTF8_to_UCS2(narrow, wide);
+  resolved = wide;
+  return true;
 }
 
 bool SysIO::SameMount(const wchar_t* a, const wchar_t* b) {

@@ -252,8 +252,8 @@ public:
   //
   // A commit stages a new copy beside what it replaces, flushes it, then puts it in place with
   // one step that can be taken back: an exchange of the two entries, or a rename that never
-  // replaces. Nothing here follows a link at the end of a path, but TargetKind, LeadsThrough
-  // and the folder that FirstUndeletableBySource is given.
+  // replaces. Nothing here follows a link at the end of a path, but TargetKind, LeadsThrough,
+  // LiesIn, ResolvedPath and the folder that FirstUndeletableBySource is given.
 
   static e_EntryKind EntryKind(const wchar_t* path);
   // What a path leads to, links followed: Entry_None for nothing, also for a link leading
@@ -280,6 +280,15 @@ public:
   // `entry` that does not stand is its place (its folder and name): a way that reaches that
   // place would go through it once it is made. A path the system refuses leads nowhere.
   static bool LeadsThrough(const wchar_t* path, const wchar_t* entry);
+  // Whether what `path` leads to, as the system resolves it (every link followed, ".." taking
+  // back the folder reached, the part that does not stand yet counting by its names below the
+  // last folder that does), is `entry` or lies below it. `entry` is taken where its folder
+  // resolves to, itself not followed. As it stands, a folder holds what lies in it, a link or a
+  // missing entry nothing; `asNewFolder` takes it as a new empty folder at its place, whatever
+  // stands there now. A path the system refuses lies nowhere.
+  static bool LiesIn(const wchar_t* path, const wchar_t* entry, bool asNewFolder);
+  // The path without links that `path` leads to; false when it leads nowhere.
+  static bool ResolvedPath(const Path<wchar_t>& path, Path<wchar_t>& resolved);
   // Whether the two entries lie on one mount (a mount point is on another one than its folder).
   static bool SameMount(const wchar_t* a, const wchar_t* b);
   // Removes what stands at `path`: a folder with everything in it, a file, a link (never

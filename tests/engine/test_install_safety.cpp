@@ -569,7 +569,8 @@ struct FourHosts {
   // The folders of each host, in the order of the run.
   std::vector<std::string> Roots() const { return {lw18.cfg, lw19.cfg, t / "MAXON", t / "Korvimo"}; }
 
-  RunResult Run(s32 choice, const std::string& version) const {
+  // With `row`, the choice of that row of the batch list (0 to 3) instead of the one for all.
+  RunResult Run(s32 choice, const std::string& version, int row = -1) const {
     ScopedEnv home("HOME", lw18.home.c_str());
     Container<InstallBatch> batches;
     const auto add = [&](InstallBatch& b, const std::string& source, const std::string& destination, bool remove) {
@@ -595,6 +596,8 @@ struct FourHosts {
     p->filesInstall.value = choice;
     add(*p, src + "/presets", "%PATH%", false);
     batches.Move(p);
+    if (row >= 0)
+      for (s32 i = 0; i < batches.count; ++i) batches[i]->QuickChooseRow(choice == choice_Install, i == row);
     return RunAll(batches);
   }
 };
@@ -685,6 +688,111 @@ TEST(LinkedFolders, AKeptFolderLeadingIntoAnotherHostsWholeFolderRefusesBoth) {
     for (const std::string& plugin : {f.lw18.plugin, f.lw19.plugin, f.c4d}) EXPECT_FALSE(Lexists(plugin)) << plugin;
     EXPECT_EQ(std::filesystem::read_symlink(kept).string(), target);
     for (const std::string& root : roots) EXPECT_EQ(Hidden(root), std::vector<std::string>{});
+  }
+}
+
+// The kept folders of every host found, compared where the system resolves them, against the
+// places a run replaces, removes or stages in, whichever rows are chosen. An install never
+// touches a kept folder's files: it is refused with the kept folder named. A removal cleans a
+// kept folder that lies outside the folders it removes, and leaves the user's files.
+TEST(LinkedFolders, EveryFoundHostsKeptFolderIsSafeWhicheverRowsRun) {
+  enum { Lw18, Lw19, C4d, Presets, All = -1 };
+  struct Run {
+    s32 choice;
+    int row;
+    const char* error;  // "" for none; else the message before the kept folder
+    int refused;        // the host refused, untouched (-1: none)
+  };
+  struct Case {
+    const char* name;
+    bool installed;  // an old copy of every host is in place first
+    int keeper;
+    std::function<void(const FourHosts&)> prepare;
+    std::function<std::string(const FourHosts&)> target;
+    bool userFile;
+    std::vector<Run> runs;
+    bool cleaned;  // the last run leaves none of the plug-in's files at the target
+  } cases[] = {
+      {"2018.0's l10n into 2019.1's plug-in folder, its row", true, Lw18, nullptr,
+       [](const FourHosts& f) { return f.lw19.plugin + "/l10n"; }, true,
+       {{choice_Install, Lw19, "Cannot copy files into: ", Lw19}, {choice_Install, All, "Cannot copy files into: ", Lw18}},
+       false},
+      {"2018.0's l10n into the Cinema 4D plug-in folder, its row", true, Lw18, nullptr,
+       [](const FourHosts& f) { return f.c4d + "/l10n"; }, true,
+       {{choice_Install, C4d, "Cannot copy files into: ", C4d}, {choice_Install, Lw19, "", -1}}, false},
+      {"2018.0's l10n through 2019.1's plug-in folder and out again", true, Lw18, nullptr,
+       [](const FourHosts& f) { return f.lw19.plugin + "/../OtherTool/lang2018"; }, true,
+       {{choice_Install, All, "", -1}, {choice_Install, Lw19, "", -1}, {choice_Remove, All, "", -1}}, true},
+      {"2018.0's l10n through 2019.1's plug-in folder, itself a link", true, Lw18,
+       [](const FourHosts& f) {
+         MakeDirs(f.t / "elsewhere");
+         std::filesystem::rename(f.lw19.plugin, f.t / "elsewhere/Vorna5");
+         ASSERT_EQ(symlink((f.t / "elsewhere/Vorna5").c_str(), f.lw19.plugin.c_str()), 0);
+       },
+       [](const FourHosts& f) { return f.lw19.plugin + "/l10n"; }, true,
+       {{choice_Install, All, "Cannot copy files into: ", Lw18},
+        {choice_Install, Lw19, "Cannot copy files into: ", Lw19},
+        {choice_Remove, All, "", -1}},
+       true},
+      {"2019.1's l10n to where 2018.0's plug-in folder will be", false, Lw19, nullptr,
+       [](const FourHosts& f) { return f.lw18.plugin + "/l10n"; }, false,
+       {{choice_Install, All, "Cannot copy files into: ", Lw18}, {choice_Install, Lw18, "Cannot copy files into: ", Lw18}},
+       false},
+      {"the presets into the staging place inside 2019.1's l10n", true, Presets, nullptr,
+       [](const FourHosts& f) { return FourHosts::L10n(f.lw19) + "/.vorna-staging"; }, true,
+       {{choice_Remove, Lw18, "", -1}, {choice_Install, Lw19, "Cannot copy files into: ", Lw19},
+        {choice_Remove, All, "Cannot delete: ", Lw19}},
+       false},
+      {"2018.0's l10n into the staging place inside the presets", true, Lw18, nullptr,
+       [](const FourHosts& f) { return f.presets + "/.vorna-staging"; }, true,
+       {{choice_Install, Lw19, "Cannot copy files into: ", Presets}, {choice_Remove, C4d, "", -1}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FourHosts f;
+    if (c.installed) {
+      ASSERT_TRUE(f.Run(choice_Install, "old").ok);
+    }
+    if (c.prepare) c.prepare(f);
+    const std::string kept = c.keeper == Presets ? f.presets : FourHosts::L10n(c.keeper == Lw18 ? f.lw18 : f.lw19);
+    const std::string target = c.target(f);
+    if (c.installed) {
+      MoveBehindLink(kept, target, c.userFile);
+    } else {
+      ASSERT_EQ(symlink(target.c_str(), kept.c_str()), 0);
+    }
+    // Where the user's files are, whatever the run does with the ways to them.
+    const std::string real = std::filesystem::weakly_canonical(target).string();
+    for (const Run& run : c.runs) {
+      SCOPED_TRACE(std::string(run.choice == choice_Install ? "install" : "remove") + " row " + std::to_string(run.row));
+      const std::vector<std::string> roots = f.Roots();
+      std::vector<Snapshot> before;
+      for (const std::string& root : roots) before.push_back(Tree(root));
+      const RunResult r = f.Run(run.choice, "new", run.row);
+      const std::string error = run.error;
+      EXPECT_EQ(r.ok, error.empty());
+      EXPECT_EQ(r.errors, error.empty() ? std::vector<std::string>{} : std::vector<std::string>{error + kept});
+      std::string wrong;
+      EXPECT_TRUE(ReportTellsTheTruth(r.report, wrong)) << wrong;
+      if (c.userFile) {
+        EXPECT_EQ(ReadFile(real + "/mine.txt"), "the user's");
+      }
+      EXPECT_EQ(std::filesystem::read_symlink(kept).string(), target);
+      for (size_t host = 0; host < roots.size(); ++host) {
+        std::vector<std::string> hidden = Hidden(roots[host]);
+        std::erase(hidden, target);  // the user's folder of a staging name
+        EXPECT_EQ(hidden, std::vector<std::string>{});
+        if (static_cast<int>(host) == run.refused) {
+          EXPECT_EQ(Tree(roots[host]), before[host]) << roots[host];
+        }
+      }
+    }
+    if (c.cleaned) {
+      Snapshot only;  // the plug-in's files gone, the folders kept
+      only["/de"] = "<dir>";
+      only["/mine.txt"] = "the user's";
+      EXPECT_EQ(Tree(real), only);
+    }
   }
 }
 

@@ -976,3 +976,62 @@ TEST(FileOpsCommit, LeadsThroughFollowsEveryLinkOnTheWay) {
   EXPECT_FALSE(SysIO::LeadsThrough(nullptr, t.Wide("plugins").c_str()));
   EXPECT_FALSE(SysIO::LeadsThrough(t.Wide("plugins").c_str(), L""));
 }
+
+// Where a path lies as the system resolves it: in a folder as it stands, or in a new folder
+// made at an entry's place.
+TEST(FileOpsCommit, LiesInComparesPlacesAsTheSystemResolvesThem) {
+  TempDir t;
+  t.Dir("plugins/Vorna5/sub");
+  t.Dir("other");
+  t.Dir("elsewhere/Vorna5");
+  t.Link("to_plugin", t / "plugins/Vorna5");
+  t.Link("plugins/linked", t / "elsewhere/Vorna5");
+  t.Link("through_linked", "plugins/linked/l10n");
+  t.Link("in_and_out", "plugins/Vorna5/../../other/lang");
+  t.Link("to_future", "missing/Korvimo/Vorna5/l10n");  // nothing of it stands yet
+  t.Link("into_staging", "other/.vorna-staging");
+  t.Link("loop_a", "loop_b");
+  t.Link("loop_b", "loop_a");
+  t.File("plugins/file", "");
+  struct Case {
+    const char* path;
+    const char* entry;
+    bool now;       // in the entry as it stands
+    bool inNew;     // in a new folder at the entry's place
+  } cases[] = {
+      {"plugins/Vorna5", "plugins/Vorna5", true, true},
+      {"plugins/Vorna5/sub", "plugins/Vorna5", true, true},
+      {"plugins/Vorna5/not_yet/deeper", "plugins/Vorna5", true, true},
+      {"to_plugin/sub", "plugins/Vorna5", true, true},
+      {"in_and_out", "plugins/Vorna5", false, false},  // through the folder and out again
+      {"in_and_out", "other", true, true},
+      {"through_linked", "plugins/linked", false, true},  // a link holds nothing; a new folder would
+      {"through_linked", "elsewhere/Vorna5", true, true},
+      {"plugins/linked/..", "elsewhere", true, true},     // ".." leaves the folder reached
+      {"plugins/linked/..", "plugins", false, true},  // a new folder holds no link
+      {"to_future", "missing/Korvimo/Vorna5", false, true},  // by its names below the last folder
+      {"to_future", "missing/Korvimo/Other", false, false},
+      {"missing/Korvimo/../Vorna5", "missing/Korvimo", false, false},
+      {"into_staging", "other/.vorna-staging", false, true},
+      {"plugins", "plugins/Vorna5", false, false},  // a folder above it
+      {"other", "plugins/Vorna5", false, false},
+      {"plugins/file", "plugins/file", true, true},
+      {"plugins/file/../Vorna5", "plugins", false, true},  // refused now: a name after a file
+      {"loop_a", "plugins", false, false},
+      {"plugins/Vorna5", "plugins/file/x", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " in " + c.entry);
+    EXPECT_EQ(SysIO::LiesIn(t.Wide(c.path).c_str(), t.Wide(c.entry).c_str(), false), c.now);
+    EXPECT_EQ(SysIO::LiesIn(t.Wide(c.path).c_str(), t.Wide(c.entry).c_str(), true), c.inNew);
+  }
+  EXPECT_FALSE(SysIO::LiesIn(nullptr, t.Wide("plugins").c_str(), true));
+  EXPECT_FALSE(SysIO::LiesIn(t.Wide("plugins").c_str(), L"", true));
+
+  Path<wchar_t> resolved;
+  ASSERT_TRUE(SysIO::ResolvedPath(Path<wchar_t>(t.Wide("to_plugin/sub").c_str()), resolved));
+  Path<wchar_t> real;
+  ASSERT_TRUE(SysIO::ResolvedPath(Path<wchar_t>(t.Wide("plugins/Vorna5/sub").c_str()), real));
+  EXPECT_STREQ(resolved.data, real.data);
+  EXPECT_FALSE(SysIO::ResolvedPath(Path<wchar_t>(t.Wide("to_future").c_str()), resolved));
+}

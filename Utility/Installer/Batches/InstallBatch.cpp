@@ -219,55 +219,111 @@ bool InstallBatch::IsKeptFolder(const FileTransfer& transfer) const {
 
 // ---- RunFolders ----
 
+namespace {
+
+bool Acts(const InstallBatch& b) {
+  return b.filesInstall.value == choice_Install || b.filesInstall.value == choice_Remove;
+}
+
+}  // namespace
+
 void RunFolders::Find(const InstallBatch* const* batches, s32 count) {
   crossed.Reset();
-  const auto acts = [](const InstallBatch* b) {
-    return b && (b->filesInstall.value == choice_Install || b->filesInstall.value == choice_Remove);
+  held.Reset();
+  const auto add = [&](const InstallBatch& keeper, const FileTransfer& kept, const Path<wchar_t>& folder,
+                       const InstallBatch& owner, const FileTransfer& step, e_Crossing what) {
+    s_CrossedFolder* c = new s_CrossedFolder;
+    c->keeper = &keeper;
+    c->kept = &kept;
+    c->keptFolder = folder;
+    c->owner = &owner;
+    c->whole = &step;
+    c->what = what;
+    if (what == crossing_Resolved && !SysIO::ResolvedPath(folder, c->place)) {
+      delete c;  // it leads nowhere: an error of its own host when that host acts
+      return;
+    }
+    crossed.Move(c);
   };
   for (s32 k = 0; k < count; ++k) {
     const InstallBatch* keeper = batches[k];
-    if (!acts(keeper)) continue;
+    if (!keeper) continue;
+    const bool keeperActs = Acts(*keeper), keeperInstalls = keeper->filesInstall.value == choice_Install;
     for (const FileTransfer* kept : keeper->transfers) {
       if (!kept || !IsFolderKind(*kept) || !keeper->IsKeptFolder(*kept)) continue;
       Path<wchar_t> folder(kept->destination);
       keeper->ReplacePathVariables(folder);
+      // What a removal does with a kept folder lying where the old copy of a step goes.
+      const auto removing = [&](const InstallBatch& owner, const FileTransfer& step) {
+        if (keeperInstalls) add(*keeper, *kept, folder, owner, step, crossing_Refuses);
+        else if (keeperActs) add(*keeper, *kept, folder, owner, step, crossing_LeftToWhole);
+      };
       for (s32 o = 0; o < count; ++o) {
         const InstallBatch* owner = batches[o];
-        if (!acts(owner)) continue;
-        // The whole folder, or the place its new copy (or its old one) has meanwhile. Every one
-        // counts: a way can lead through a whole folder that is a link into another.
-        owner->AnyWholeFolder(nullptr, [&](const FileTransfer& whole, const Path<wchar_t>& at) {
-          Path<wchar_t> parent, staging;
-          if (!SysIO::LeadsThrough(folder.data, at.data) &&
-              !(SysIO::StagingPathBeside(at, parent, staging) && SysIO::LeadsThrough(folder.data, staging.data)))
-            return false;
-          s_CrossedFolder* c = new s_CrossedFolder;
-          c->keeper = keeper;
-          c->kept = kept;
-          c->keptFolder = folder;
-          c->owner = owner;
-          c->whole = &whole;
-          crossed.Move(c);
-          return false;
-        });
+        if (!owner) continue;
+        const bool installs = owner->filesInstall.value == choice_Install;
+        for (const FileTransfer* t : owner->transfers) {
+          if (!t || !IsFolderKind(*t)) continue;
+          const bool whole = t->removeFolder, ownKept = !whole && owner->IsKeptFolder(*t);
+          Path<wchar_t> destination(t->destination);
+          owner->ReplacePathVariables(destination);
+          // The staging places named as the steps and the leftover removal name them.
+          Path<wchar_t> parent, beside, inside;
+          const bool hasBeside = SysIO::StagingPathBeside(destination, parent, beside);
+          SysIO::StagingPathInside(destination, inside);
+          // A staging place that holds the user's folder is no leftover; a step that would
+          // clear it out is refused.
+          bool holds = false;
+          for (const Path<wchar_t>* place : {&beside, &inside}) {
+            if ((place == &beside && !hasBeside) || !SysIO::LiesIn(folder.data, place->data, false)) continue;
+            if (!IsListed(held, place->data)) AddLine(held, place->data);
+            holds = true;
+          }
+          if (!Acts(*owner) || !(whole || ownKept)) continue;
+          if (holds) {
+            add(*keeper, *kept, folder, *owner, *t, crossing_Refuses);
+            continue;
+          }
+          if (whole) {
+            // The folder as it stands, the new copy at its place, the old copy beside it.
+            const bool in = SysIO::LiesIn(folder.data, destination.data, false);
+            const bool aside = hasBeside && SysIO::LiesIn(folder.data, beside.data, true);
+            if (installs) {
+              if (in || aside || SysIO::LiesIn(folder.data, destination.data, true))
+                add(*keeper, *kept, folder, *owner, *t, crossing_Refuses);
+            } else if (in || aside) {
+              removing(*owner, *t);
+            } else if (keeperActs && SysIO::LeadsThrough(folder.data, destination.data)) {
+              // A way through the folder (a link, or in and out again) ends with it.
+              add(*keeper, *kept, folder, *owner, *t, crossing_Resolved);
+            }
+          } else if (t != kept && SysIO::LiesIn(folder.data, inside.data, true)) {
+            // The staging folder inside another kept folder.
+            if (installs) add(*keeper, *kept, folder, *owner, *t, crossing_Refuses);
+            else removing(*owner, *t);
+          }
+        }
       }
     }
   }
 }
 
-const s_CrossedFolder* RunFolders::Refusing(const InstallBatch& batch) const {
+const s_CrossedFolder* RunFolders::Refusing(const InstallBatch& batch, const FileTransfer* transfer) const {
   for (const s_CrossedFolder* c : crossed) {
-    if (!c || (c->keeper != &batch && c->owner != &batch)) continue;
-    if (c->keeper->filesInstall.value == choice_Install || c->owner->filesInstall.value == choice_Install) return c;
+    if (!c || c->what != crossing_Refuses) continue;
+    if (transfer && c->kept != transfer && c->whole != transfer) continue;
+    if (c->owner == &batch || (c->keeper == &batch && Acts(batch))) return c;
   }
   return nullptr;
 }
 
-const s_CrossedFolder* RunFolders::Of(const FileTransfer& kept) const {
+const s_CrossedFolder* RunFolders::Of(const FileTransfer& kept, e_Crossing what) const {
   for (const s_CrossedFolder* c : crossed)
-    if (c && c->kept == &kept) return c;
+    if (c && c->kept == &kept && c->what == what) return c;
   return nullptr;
 }
+
+bool RunFolders::Holds(const Path<wchar_t>& staging) const { return IsListed(held, staging.data); }
 
 // ---- InstallBatch, continued ----
 
@@ -318,7 +374,7 @@ bool InstallBatch::Install(InstallReport& report) {
 bool InstallBatch::DoFileInstall(InstallReport& report, const FileTransfer& transfer) {
   StagedFolders folders;
   FindCrossings(report, folders);
-  return PrepareFolder(report, transfer, folders) && CheckFolders(report, folders) && FlushStaged(report, folders) &&
+  return !Refused(report, folders, &transfer) && PrepareFolder(report, transfer, folders) && CheckFolders(report, folders) && FlushStaged(report, folders) &&
          CommitFolders(report, folders);
 }
 
@@ -348,6 +404,9 @@ bool InstallBatch::CheckFolderSources(InstallReport& report) const {
 }
 
 bool InstallBatch::RemoveLeftovers(InstallReport& report) const {
+  StagedFolders folders;
+  FindCrossings(report, folders);
+  const RunFolders& run = *folders.run;
   for (const FileTransfer* t : transfers) {
     if (!t) continue;
     Path<wchar_t> destination(t->destination);
@@ -358,12 +417,13 @@ bool InstallBatch::RemoveLeftovers(InstallReport& report) const {
       if (destination.FolderOf(parent)) SysIO::RemoveStaleTemporaries(parent.data);
       continue;
     }
-    if (SysIO::StagingPathBeside(destination, parent, beside) && !SysIO::RemoveEntry(beside, left))
+    // A staging place that holds a kept folder of the user's stays.
+    if (SysIO::StagingPathBeside(destination, parent, beside) && !run.Holds(beside) && !SysIO::RemoveEntry(beside, left))
       return Fail(report, *t, L"Cannot delete: ", left);
     if (DestinationKind(*t, destination) != Entry_Folder) continue;
     Path<wchar_t> inside;
     SysIO::StagingPathInside(destination, inside);
-    if (!SysIO::RemoveEntry(inside, left)) return Fail(report, *t, L"Cannot delete: ", left);
+    if (!run.Holds(inside) && !SysIO::RemoveEntry(inside, left)) return Fail(report, *t, L"Cannot delete: ", left);
   }
   return true;
 }
@@ -403,10 +463,17 @@ void InstallBatch::FindCrossings(InstallReport& report, StagedFolders& folders) 
   folders.run = &folders.alone;
 }
 
+bool InstallBatch::Refused(InstallReport& report, const StagedFolders& folders, const FileTransfer* transfer) const {
+  const s_CrossedFolder* c = folders.run->Refusing(*this, transfer);
+  if (!c) return false;
+  const bool copies = c->keeper->filesInstall.value == choice_Install || c->owner->filesInstall.value == choice_Install;
+  return !Fail(report, c->keeper == this ? *c->kept : *c->whole, copies ? L"Cannot copy files into: " : L"Cannot delete: ",
+               c->keptFolder);
+}
+
 bool InstallBatch::PrepareFolders(InstallReport& report, StagedFolders& folders) {
   FindCrossings(report, folders);
-  if (const s_CrossedFolder* c = folders.run->Refusing(*this))
-    return Fail(report, c->keeper == this ? *c->kept : *c->whole, L"Cannot copy files into: ", c->keptFolder);
+  if (Refused(report, folders, nullptr)) return false;
   for (const FileTransfer* t : transfers)
     if (t && IsFolderKind(*t) && !PrepareFolder(report, *t, folders)) return false;
   return CheckFolders(report, folders) && FlushStaged(report, folders);
@@ -445,11 +512,11 @@ bool InstallBatch::PrepareFolder(InstallReport& report, const FileTransfer& tran
   // A removal inside a folder that goes whole goes with it.
   const bool kept = IsKeptFolder(transfer);
   if (choice == choice_Remove && !transfer.removeFolder && !kept) return true;
-  // So does a kept folder that leads into a whole folder of the run through a link. New files
-  // for it would be staged in a copy that goes: installing is refused before anything changes.
-  if (kept && folders.run && folders.run->Of(transfer)) {
-    if (choice == choice_Remove) return true;
-    return Fail(report, transfer, L"Cannot copy files into: ", destination);
+  // So does a kept folder that lies in a whole folder of the run that goes. One whose way
+  // leads through such a folder is worked on where it leads before the run.
+  if (kept && folders.run) {
+    if (choice == choice_Remove && folders.run->Of(transfer, crossing_LeftToWhole)) return true;
+    if (const s_CrossedFolder* c = folders.run->Of(transfer, crossing_Resolved)) destination = c->place;
   }
 
   s_FolderStep* step = new s_FolderStep;

@@ -19,10 +19,10 @@
 // takes every step back. Only once all of the batch is in place do the old copies, then under
 // the staging names, go.
 //
-// A kept folder is the user's: before anything of a run changes, RunFolders finds every kept
-// folder whose way leads into a folder that a batch of the run replaces or removes whole (or
-// into the staging place beside one). Where either batch installs, both are refused; a removal
-// leaves such a folder to the whole folder, which goes with everything in it.
+// A kept folder is the user's: before anything of a run changes, RunFolders looks at the kept
+// folders of every host found, as the system resolves them, against each place that a host of
+// the run replaces, removes or stages in. An install or reinstall never touches a kept folder's
+// files there: both hosts are refused. A removal takes what lies in a whole folder it removes.
 #pragma once
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
@@ -38,28 +38,41 @@ class InstallBatch;
 class InstallReport;
 class SysIOInfoCallback;
 
-// A kept folder of a batch of a run whose way, links followed, leads into a folder that a batch
-// of the run replaces or removes whole, or into the staging place beside it.
+// What a run does with a kept folder that lies in a place of one of its steps.
+enum e_Crossing : int {
+  crossing_Refuses = 0,  // a step would replace, remove or stage where the kept folder lies
+  crossing_LeftToWhole,  // both remove: the whole folder takes the kept one with it
+  crossing_Resolved,     // its way leads through a folder that the run removes: worked on where
+                         // it leads before the run
+};
+
+// A kept folder of a host found whose place a step of a run touches.
 struct s_CrossedFolder {
   const InstallBatch* keeper = nullptr;  // the batch of the kept folder
   const FileTransfer* kept = nullptr;
   Path<wchar_t> keptFolder;              // placeholders replaced
-  const InstallBatch* owner = nullptr;   // the batch of the whole folder (may be the keeper)
-  const FileTransfer* whole = nullptr;
+  const InstallBatch* owner = nullptr;   // the batch of the step (may be the keeper)
+  const FileTransfer* whole = nullptr;   // the transfer of the step
+  e_Crossing what = crossing_Refuses;
+  Path<wchar_t> place;                   // crossing_Resolved: where the kept folder leads
 };
 
 // The crossed folders of one run, found before anything of it changes.
 class RunFolders {
 public:
   Container<s_CrossedFolder> crossed;
+  Container<DynamicString<wchar_t>> held;  // staging places holding a kept folder: never leftovers
 
-  // Looks at the folder transfers of every batch that installs or removes files.
+  // Looks at the kept folders of every batch against the steps of those that install or remove
+  // files, and at the staging places of every batch; `batches` in the order of the run.
   void Find(const InstallBatch* const* batches, s32 count);
-  // The first crossing that refuses `batch`: it is the keeper or the owner, and one of the two
-  // installs. Null when the batch may go on.
-  const s_CrossedFolder* Refusing(const InstallBatch& batch) const;
-  // The crossing of a kept folder transfer, or null.
-  const s_CrossedFolder* Of(const FileTransfer& kept) const;
+  // The first crossing that refuses `batch` (only one of `transfer`'s, when given): the batch
+  // owns the step, or keeps the folder and installs or removes. Null when the batch may go on.
+  const s_CrossedFolder* Refusing(const InstallBatch& batch, const FileTransfer* transfer = nullptr) const;
+  // The crossing of a kept folder transfer of the kind `what`, or null.
+  const s_CrossedFolder* Of(const FileTransfer& kept, e_Crossing what) const;
+  // Whether a kept folder lies in the staging place `staging` as it stands.
+  bool Holds(const Path<wchar_t>& staging) const;
 };
 
 // One destination of the folder transfers, made ready: its transfers and what was staged.
@@ -174,6 +187,9 @@ protected:
   // Sets the crossings that `folders` is prepared under: those of the report's run, else those
   // of this batch alone.
   void FindCrossings(InstallReport& report, StagedFolders& folders) const;
+  // Whether a crossed folder refuses this batch (only one of `transfer`'s, when given): the error
+  // "Cannot copy files into: " (when neither installs, "Cannot delete: ") with the kept folder.
+  bool Refused(InstallReport& report, const StagedFolders& folders, const FileTransfer* transfer) const;
   bool PrepareFolder(InstallReport& report, const FileTransfer& transfer, StagedFolders& folders);
   // Whether every staged step can go in place: what must be removed can be removed.
   bool CheckFolders(InstallReport& report, StagedFolders& folders);
