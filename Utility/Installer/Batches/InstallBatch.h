@@ -166,8 +166,9 @@ public:
   bool DoFileInstall(InstallReport& report, const FileTransfer& transfer);
   // What a killed run left under the staging names beside (and inside) the destinations of the
   // folder transfers goes, and the stale temporary files beside the configuration files;
-  // whatever the choices. False, with the error "Cannot delete: " and the first entry that
-  // could not go, when something stays.
+  // whatever the choices. A staging place in which a kept folder lies is the user's and stays.
+  // False, with the error "Cannot delete: " and the first entry that could not go, when
+  // something stays.
   bool RemoveLeftovers(InstallReport& report) const;
   // Replaces the first "%PATH%", then the first "%CONFIG_PATH%", dropping a trailing "/" of
   // the value.
