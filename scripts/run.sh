@@ -5,7 +5,28 @@
 # By default it runs on a sandbox of sample hosts (scripts/make_sample_hosts.sh): a new temporary
 # HOME and applications folder, printed at start and left in place afterwards for inspection.
 # With --real-folders it runs on the user's own HOME and VORNA_APPLICATIONS_DIR (or /Applications/).
+#
+# The window needs an X display (GLFW here is built for X11 only). Without DISPLAY it says so and how
+# to run on a virtual one, and ends with 1 before anything is set up or built.
 set -euo pipefail
+if [ -z "${DISPLAY:-}" ]; then
+  {
+    echo "run.sh: no display: DISPLAY is not set, and the installer's window needs an X display."
+    if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+      echo "  (WAYLAND_DISPLAY is set, but the window is drawn through X11 only; Xwayland sets DISPLAY.)"
+    fi
+    echo "Run it in a desktop session (or over ssh -X), or on a virtual X server, where the window"
+    echo "is not seen and Ctrl+C ends it:"
+    printf '    xvfb-run -a %q' "$0"
+    [ $# -eq 0 ] || printf ' %q' "$@"
+    echo
+    if ! command -v xvfb-run >/dev/null 2>&1; then
+      echo "xvfb-run is not installed: ./scripts/setup.sh installs it (Debian package xvfb)."
+    fi
+    echo "Nothing was set up or built."
+  } >&2
+  exit 1
+fi
 cd "$(dirname "$0")/.."
 real=0
 if [ "${1:-}" = "--real-folders" ]; then
