@@ -514,6 +514,7 @@ bool InstallBatch::PrepareFolder(InstallReport& report, const FileTransfer& tran
   if (choice == choice_Remove && !transfer.removeFolder && !kept) return true;
   // So does a kept folder that lies in a whole folder of the run that goes. One whose way
   // leads through such a folder is worked on where it leads before the run.
+  const Path<wchar_t> named = destination;
   if (kept && folders.run) {
     if (choice == choice_Remove && folders.run->Of(transfer, crossing_LeftToWhole)) return true;
     if (const s_CrossedFolder* c = folders.run->Of(transfer, crossing_Resolved)) destination = c->place;
@@ -527,7 +528,7 @@ bool InstallBatch::PrepareFolder(InstallReport& report, const FileTransfer& tran
 
   // What a killed run left under the staging names goes first.
   Path<wchar_t> parent, beside;
-  const bool hasParent = SysIO::StagingPathBeside(destination, parent, beside);
+  const bool hasParent = SysIO::StagingPathBeside(named, parent, beside);
   Path<wchar_t> left;
   if (hasParent && !SysIO::RemoveEntry(beside, left)) return Fail(report, transfer, L"Cannot delete: ", left);
   const e_EntryKind kind = DestinationKind(transfer, destination);
