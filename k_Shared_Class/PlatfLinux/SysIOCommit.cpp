@@ -69,6 +69,21 @@ void PushComponents(std::vector<std::string>& rest, const std::string& path) {
   }
 }
 
+// The components of `path` from the root, the first one last; false when the working folder
+// of a relative path is out of reach.
+bool WayOf(const char* path, std::vector<std::string>& rest) {
+  std::string start;
+  if (path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return false;
+    start = cwd;
+    start += '/';
+  }
+  start += path;
+  PushComponents(rest, start);
+  return true;
+}
+
 // What a walk looks for: an entry that stands (its status), or the place of one that does not
 // (the status of its folder, and its name).
 struct s_Sought {
@@ -89,16 +104,8 @@ bool StatResolved(const std::string& resolved, struct stat& st) {
 // place. The way ends at the first entry missing; a path the system refuses (a name after a
 // file, a loop) leads nowhere.
 bool PassesEntry(const char* path, const s_Sought& sought) {
-  std::string start;
-  if (path[0] != '/') {
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) return false;
-    start = cwd;
-    start += '/';
-  }
-  start += path;
   std::vector<std::string> rest;
-  PushComponents(rest, start);
+  if (!WayOf(path, rest)) return false;
   std::string resolved;  // no link in it; "" is the root
   struct stat here;      // the status of `resolved`, kept while a missing entry is sought
   if (!sought.stands && !StatResolved(resolved, here)) return false;
@@ -185,16 +192,8 @@ std::string PathOf(const std::vector<s_WayEntry>& way) {
 // With `made`, that place is taken as a new empty folder, whatever stands there now. False for
 // a path the system refuses: a name after a file, a loop, a link or folder that cannot be read.
 bool Resolve(const char* path, std::vector<s_WayEntry>& way, const s_NewFolder* made) {
-  std::string start;
-  if (path[0] != '/') {
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) return false;
-    start = cwd;
-    start += '/';
-  }
-  start += path;
   std::vector<std::string> rest;
-  PushComponents(rest, start);
+  if (!WayOf(path, rest)) return false;
   way.assign(1, s_WayEntry());
   if (lstat("/", &way[0].st) != 0) return false;
   way[0].stands = true;
