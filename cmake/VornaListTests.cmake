@@ -1,10 +1,12 @@
 # Run after a test program is built (cmake -P, from vorna_tests): asks the program for its test
 # cases (--gtest_list_tests) and writes OUT, a ctest file with one test per case, the program
-# run for that case alone. The verdict is the program's exit code, SKIP_CODE for a skipped
+# run for that case alone through RUNNER (tests/support/run_to_the_end.sh, which fails a case
+# that ends the program early). The verdict is the program's exit code, SKIP_CODE for a skipped
 # case; no pattern in what a test prints decides it (gtest_discover_tests would add one that
 # ctest cannot take back: a failed test that printed "[  SKIPPED ]" would count as skipped).
 #
-#   -D PROGRAM=... -D OUT=... -D WORKING_DIR=... -D LABEL=... -D TIMEOUT=... -D SKIP_CODE=...
+#   -D PROGRAM=... -D RUNNER=... -D OUT=... -D WORKING_DIR=... -D LABEL=... -D TIMEOUT=...
+#   -D SKIP_CODE=...
 execute_process(
   COMMAND "${PROGRAM}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIR}"
@@ -28,7 +30,7 @@ foreach(line IN LISTS lines)
   elseif(suite AND line MATCHES "^  ([A-Za-z_][A-Za-z0-9_/]*)$")
     set(name "${suite}.${CMAKE_MATCH_1}")
     string(APPEND script
-      "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${name}]==] --gtest_also_run_disabled_tests)\n"
+      "add_test([==[${name}]==] [==[${RUNNER}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${name}]==] --gtest_also_run_disabled_tests)\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==] "
       "LABELS [==[${LABEL}]==] TIMEOUT ${TIMEOUT} SKIP_RETURN_CODE ${SKIP_CODE})\n")
     if(name MATCHES "(^|[./])DISABLED_")

@@ -26,13 +26,45 @@ get_filename_component(VORNA_ROOT_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 # A test program tells ctest its verdict by its exit code, from the main() of the
 # vorna_test_main library (tests/support/test_main.cpp): 77 when every test it ran was skipped.
+# Every test program runs through the runner, which fails it when it ends before its tests do.
 set(VORNA_TEST_SKIP_CODE 77)
+set(VORNA_TEST_RUNNER "${VORNA_ROOT_DIR}/tests/support/run_to_the_end.sh")
+
+# vorna_without_tests(): for a build configured without its tests. ctest's list of the tests of
+# an earlier configuration would stay in the build folder, and ctest would run those programs as
+# they were last built; without it ctest finds no tests, which fails the test command.
+function(vorna_without_tests)
+  file(REMOVE "${CMAKE_BINARY_DIR}/CTestTestfile.cmake")
+endfunction()
+
+# vorna_check_time_limits(): fails the configuration when a test of the current directory has no
+# time limit (TIMEOUT), so that a test that hangs fails instead of stalling the whole run. Every
+# directory that calls vorna_tests or vorna_display_tests is checked once it is read; the cases
+# of vorna_tests get their limit when they are listed.
+function(vorna_check_time_limits)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} TIMEOUT limit)
+    if(NOT limit)
+      message(SEND_ERROR "test ${test} has no TIMEOUT")
+    endif()
+  endforeach()
+endfunction()
+# Checks the current directory once, when it has been read.
+function(vorna_check_time_limits_later)
+  get_property(scheduled DIRECTORY PROPERTY VORNA_TIME_LIMITS_SCHEDULED)
+  if(NOT scheduled)
+    set_property(DIRECTORY PROPERTY VORNA_TIME_LIMITS_SCHEDULED TRUE)
+    cmake_language(DEFER CALL vorna_check_time_limits)
+  endif()
+endfunction()
 
 # vorna_tests(subsystem LIBS target...): one test program per tests/<subsystem>/test_*.cpp, linked
 # with the given libraries; each test case is a ctest test of its own, listed once the program
-# is built (cmake/VornaListTests.cmake).
+# is built (cmake/VornaListTests.cmake), run through the runner.
 function(vorna_tests subsystem)
   cmake_parse_arguments(VT "" "" "LIBS" ${ARGN})
+  vorna_check_time_limits_later()
   file(GLOB files CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
   foreach(file IN LISTS files)
     get_filename_component(stem "${file}" NAME_WE)
@@ -43,7 +75,8 @@ function(vorna_tests subsystem)
     set(listed "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake")
     add_custom_command(TARGET ${target} POST_BUILD
       BYPRODUCTS "${listed}"
-      COMMAND "${CMAKE_COMMAND}" -D "PROGRAM=$<TARGET_FILE:${target}>" -D "OUT=${listed}"
+      COMMAND "${CMAKE_COMMAND}" -D "PROGRAM=$<TARGET_FILE:${target}>" -D "RUNNER=${VORNA_TEST_RUNNER}"
+              -D "OUT=${listed}"
               -D "WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}" -D "LABEL=${subsystem}" -D "TIMEOUT=300"
               -D "SKIP_CODE=${VORNA_TEST_SKIP_CODE}" -P "${VORNA_ROOT_DIR}/cmake/VornaListTests.cmake"
       VERBATIM)
@@ -57,10 +90,12 @@ endfunction()
 # vorna_display_tests(subsystem LIBS target...): like vorna_tests, for programs that need an X
 # display. Each program runs as one ctest test under tests/window/run_with_display.sh, which
 # gives the whole run one private Xvfb (every test case of the program shares it, one after the
-# other), so no two programs ever share a display or its clipboard. The launcher returns the
-# program's exit code: the program is skipped when every test it ran was skipped.
+# other), so no two programs ever share a display or its clipboard. The program runs through the
+# runner inside it; the launcher returns the runner's exit code: the program is skipped when
+# every test it ran was skipped, failed when it ended before its last test did.
 function(vorna_display_tests subsystem)
   cmake_parse_arguments(VT "" "" "LIBS" ${ARGN})
+  vorna_check_time_limits_later()
   set(launcher "${VORNA_ROOT_DIR}/tests/window/run_with_display.sh")
   file(GLOB files CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp")
   foreach(file IN LISTS files)
@@ -70,7 +105,7 @@ function(vorna_display_tests subsystem)
     add_executable(${target} ${file})
     target_link_libraries(${target} PRIVATE ${VT_LIBS} vorna_test_main Threads::Threads)
     target_compile_definitions(${target} PRIVATE VORNA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    add_test(NAME ${target} COMMAND "${launcher}" $<TARGET_FILE:${target}>)
+    add_test(NAME ${target} COMMAND "${launcher}" "${VORNA_TEST_RUNNER}" $<TARGET_FILE:${target}>)
     set_tests_properties(${target} PROPERTIES LABELS ${subsystem} TIMEOUT 600 SKIP_RETURN_CODE ${VORNA_TEST_SKIP_CODE})
   endforeach()
 endfunction()

@@ -152,6 +152,12 @@ std::string LwConfig(const BundleRun& run, const std::string& version) {
 
 std::string Maxon(const BundleRun& run) { return run.home + "/Library/Preferences/MAXON/"; }
 
+// The bundle "b<n>.app" in t. Appended piece by piece: g++ 12 takes "b" + std::string&& for an
+// overlapping copy in a Release build (-Wrestrict).
+std::string NumberedBundle(const TempDir& t, int n) {
+  return t / std::string("b").append(std::to_string(n)).append(".app");
+}
+
 }  // namespace
 
 // ---- the bundle reader ----
@@ -190,7 +196,7 @@ TEST(BundleInfoReader, PropertyListTable) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string bundle = t / std::string("b").append(std::to_string(n++)).append(".app");
+    const std::string bundle = NumberedBundle(t, n++);
     MakeDirs(bundle + "/Contents");
     if (!c.plist.empty()) WriteFile(bundle + "/Contents/Info.plist", c.plist);
     BundleInfo info;
@@ -237,7 +243,7 @@ TEST(BundleInfoReader, NestingAndSizeAreBoundedBeforeParsing) {
     SCOPED_TRACE(c.name);
     ASSERT_LE(c.plist.size(), BundlePlist::kMaxBytes);
     EXPECT_EQ(BundlePlist::WithinBounds(c.plist.data(), c.plist.size()), c.opens);
-    const std::string bundle = t / ("b" + std::to_string(n++) + ".app");
+    const std::string bundle = NumberedBundle(t, n++);
     MakeBundleWithPlist(bundle, c.plist);
     BundleInfo info;
     EXPECT_EQ(info.Open(W(bundle).c_str()), c.opens);
@@ -282,7 +288,7 @@ TEST(BundleInfoReader, SizeLimitCountsTheByteOrderMarkInBothReaders) {
     const std::string list = PlistOfSize(c.size, c.binary, c.bom);
     BundlePlist parsed, opened;
     EXPECT_EQ(parsed.Parse(list.data(), list.size()), c.opens);
-    const std::string bundle = t / ("b" + std::to_string(n++) + ".app");
+    const std::string bundle = NumberedBundle(t, n++);
     MakeBundleWithPlist(bundle, list);
     EXPECT_EQ(opened.Open(bundle.c_str()), c.opens);
     BundleInfo info;

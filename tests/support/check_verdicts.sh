@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # ctest's verdicts follow how our test programs end, never what they print: builds the small
 # project in tests/support/verdicts (made with cmake/VornaTargets.cmake, in a scratch folder
-# below $TMPDIR that goes away), runs ctest on it and compares ctest's own results (its JUnit
-# file) with the verdict each test must have.
+# below $TMPDIR that goes away), runs its tests as scripts/test.sh does and compares ctest's own
+# results (its JUnit file) with the verdict each test must have. The run must leave nothing in
+# its TMPDIR, and a run of the folder configured again without tests must fail.
 #
 #   check_verdicts.sh <cmake> <ctest> <c++ compiler> <generator> [make program]
 set -u
 cmake=$1 ctest=$2 cxx=$3 generator=$4 make=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../scripts/lib/run_tests.sh"
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 143' TERM INT
@@ -25,27 +27,53 @@ Verdicts.TableWhoseRowsAllSkip notrun
 display_all_skip notrun
 display_one_skips run
 display_one_fails fail
+EarlyEnds.FailsThenExits fail
+EarlyEnds.FailsThenEndsAtOnce fail
+EarlyEnds.FailsThenExitsWithTheSkipCode fail
+EarlyEnds.Passes run
+EarlyEnds.RunsItsProgramAgainThenFailsAndExits fail
+display_exits fail
+display_ends_at_once fail
+display_exits_with_skip_code fail
 '
 
-configure=(-S "$here/verdicts" -B "$scratch/build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx")
+configure=(-S "$here/verdicts" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx")
 [ -n "$make" ] && configure+=(-DCMAKE_MAKE_PROGRAM="$make")
-if ! "$cmake" "${configure[@]}" >"$scratch/configure.log" 2>&1 ||
+if ! "$cmake" "${configure[@]}" -B "$scratch/build" >"$scratch/configure.log" 2>&1 ||
    ! "$cmake" --build "$scratch/build" --parallel 4 >"$scratch/build.log" 2>&1; then
   echo "the verdicts project does not build:" >&2
   cat "$scratch/configure.log" "$scratch/build.log" >&2
   exit 1
 fi
-"$ctest" --test-dir "$scratch/build" --output-junit "$scratch/results.xml" >"$scratch/ctest.log" 2>&1
+mkdir "$scratch/tmp"
+TMPDIR="$scratch/tmp" run_tests "$ctest" "$scratch/build" --output-junit "$scratch/results.xml" >"$scratch/ctest.log" 2>&1
 ran=$?
+left=$(find "$scratch/tmp" -mindepth 1 -maxdepth 1)
 
 # One "name status" line per <testcase> element of ctest's results.
 results=$(sed -n 's/.*<testcase name="\([^"]*\)".* status="\([a-z]*\)".*/\1 \2/p' "$scratch/results.xml" 2>/dev/null | sort)
 fail=0
 if [ "$ran" -eq 0 ]; then echo "ctest passed a run with failing tests" >&2; fail=1; fi
+if [ -n "$left" ]; then echo "the run left in its TMPDIR:" >&2; echo "$left" >&2; fail=1; fi
 if [ "$results" != "$(echo "$expected" | sed '/^$/d' | sort)" ]; then
   echo "ctest's verdicts differ from the expected ones (< expected, > ctest's):" >&2
   diff <(echo "$expected" | sed '/^$/d' | sort) <(echo "$results") >&2
   fail=1
 fi
 if [ "$fail" -ne 0 ]; then echo "ctest's output:" >&2; cat "$scratch/ctest.log" >&2; fi
+
+# The same build folder configured again without its tests: the run finds none (not the tests of
+# the build before) and fails.
+if ! "$cmake" "${configure[@]}" -B "$scratch/build" -DVORNA_TESTS=OFF >"$scratch/empty.log" 2>&1; then
+  echo "the verdicts project does not configure without tests:" >&2
+  cat "$scratch/empty.log" >&2
+  exit 1
+fi
+run_tests "$ctest" "$scratch/build" >>"$scratch/empty.log" 2>&1
+ran=$?
+if [ "$ran" -eq 0 ] || ! grep -q "No tests were found" "$scratch/empty.log"; then
+  echo "a run of a build without tests did not fail for want of tests (exit code $ran):" >&2
+  cat "$scratch/empty.log" >&2
+  fail=1
+fi
 exit $fail
