@@ -180,11 +180,11 @@ struct s_NewFolder {
   std::string name;
 };
 
-std::string PathOf(const std::vector<s_WayEntry>& way) {
-  if (way.size() <= 1) return "/";
+// The path of the entry `name` in the folder a way has reached.
+std::string ChildOf(const std::vector<s_WayEntry>& way, const std::string& name) {
   std::string out;
   for (size_t i = 1; i < way.size(); ++i) out += "/" + way[i].name;
-  return out;
+  return out + "/" + name;
 }
 
 // The way to what `path` leads to, as the system resolves it: every link followed, ".." taking
@@ -207,7 +207,7 @@ bool Resolve(const char* path, std::vector<s_WayEntry>& way, const s_NewFolder* 
       if (way.size() > 1) way.pop_back();
       continue;
     }
-    if (made && !way.back().made && entry.name == made->name && SamePlace(PlaceOf(way), made->folder)) {
+    if (made && entry.name == made->name && SamePlace(PlaceOf(way), made->folder)) {
       bool inside = false;  // the new folder holds no other
       for (const s_WayEntry& e : way) inside = inside || e.made;
       if (!inside) {
@@ -220,9 +220,7 @@ bool Resolve(const char* path, std::vector<s_WayEntry>& way, const s_NewFolder* 
       way.push_back(std::move(entry));
       continue;
     }
-    std::string next = PathOf(way);
-    if (next.size() > 1) next += '/';
-    next += entry.name;
+    const std::string next = ChildOf(way, entry.name);
     if (lstat(next.c_str(), &entry.st) != 0) {
       if (errno != ENOENT) return false;
       way.push_back(std::move(entry));
@@ -368,10 +366,7 @@ bool SysIO::LiesIn(const wchar_t* path, const wchar_t* entry, bool asNewFolder) 
   struct stat st;
   bool stands = false;
   if (at.back().stands) {
-    std::string full = PathOf(at);
-    if (full.size() > 1) full += '/';
-    full += name;
-    stands = lstat(full.c_str(), &st) == 0;
+    stands = lstat(ChildOf(at, name).c_str(), &st) == 0;
     if (!stands && errno != ENOENT) return false;
   }
   if (!asNewFolder) {

@@ -536,6 +536,9 @@ TEST(LinkedFolders, AKeptFolderLeadingIntoThePluginFolderIsRefused) {
 
 namespace {
 
+// The hosts of FourHosts, in the order of the run.
+enum { Lw18, Lw19, C4d, Presets };
+
 // A run over two LightWave hosts (each with its languages folder), a Cinema 4D host and the
 // presets, in that order, each in real folders.
 struct FourHosts {
@@ -566,6 +569,8 @@ struct FourHosts {
   }
 
   static std::string L10n(const Host& h) { return h.cfg + "/l10n"; }
+  // The kept folder of a LightWave host (its l10n) or the presets.
+  std::string KeptFolder(int host) const { return host == Presets ? presets : L10n(host == Lw18 ? lw18 : lw19); }
   // The folders of each host, in the order of the run.
   std::vector<std::string> Roots() const { return {lw18.cfg, lw19.cfg, t / "MAXON", t / "Korvimo"}; }
 
@@ -622,7 +627,6 @@ void MoveBehindLink(const std::string& kept, const std::string& target, bool use
 // hosts before either changes, with the kept folder named; the hosts before them go on, those
 // after them are not touched. A removal of everything tells only what it did.
 TEST(LinkedFolders, AKeptFolderLeadingIntoAnotherHostsWholeFolderRefusesBoth) {
-  enum { Lw18, Lw19, C4d, Presets };
   struct Case {
     const char* name;
     int keeper;  // whose kept folder is the link
@@ -649,7 +653,7 @@ TEST(LinkedFolders, AKeptFolderLeadingIntoAnotherHostsWholeFolderRefusesBoth) {
     SCOPED_TRACE(c.name);
     FourHosts f;
     ASSERT_TRUE(f.Run(choice_Install, "old").ok);
-    const std::string kept = c.keeper == Presets ? f.presets : FourHosts::L10n(c.keeper == Lw18 ? f.lw18 : f.lw19);
+    const std::string kept = f.KeptFolder(c.keeper);
     const std::string target = c.target(f);
     MoveBehindLink(kept, target, c.userFile);
     const std::vector<std::string> roots = f.Roots();
@@ -696,7 +700,7 @@ TEST(LinkedFolders, AKeptFolderLeadingIntoAnotherHostsWholeFolderRefusesBoth) {
 // touches a kept folder's files: it is refused with the kept folder named. A removal cleans a
 // kept folder that lies outside the folders it removes, and leaves the user's files.
 TEST(LinkedFolders, EveryFoundHostsKeptFolderIsSafeWhicheverRowsRun) {
-  enum { Lw18, Lw19, C4d, Presets, All = -1 };
+  constexpr int All = -1;
   struct Run {
     s32 choice;
     int row;
@@ -754,7 +758,7 @@ TEST(LinkedFolders, EveryFoundHostsKeptFolderIsSafeWhicheverRowsRun) {
       ASSERT_TRUE(f.Run(choice_Install, "old").ok);
     }
     if (c.prepare) c.prepare(f);
-    const std::string kept = c.keeper == Presets ? f.presets : FourHosts::L10n(c.keeper == Lw18 ? f.lw18 : f.lw19);
+    const std::string kept = f.KeptFolder(c.keeper);
     const std::string target = c.target(f);
     if (c.installed) {
       MoveBehindLink(kept, target, c.userFile);

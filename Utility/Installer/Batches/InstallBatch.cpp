@@ -374,8 +374,8 @@ bool InstallBatch::Install(InstallReport& report) {
 bool InstallBatch::DoFileInstall(InstallReport& report, const FileTransfer& transfer) {
   StagedFolders folders;
   FindCrossings(report, folders);
-  return !Refused(report, folders, &transfer) && PrepareFolder(report, transfer, folders) && CheckFolders(report, folders) && FlushStaged(report, folders) &&
-         CommitFolders(report, folders);
+  return !Refused(report, folders, &transfer) && PrepareFolder(report, transfer, folders) &&
+         CheckFolders(report, folders) && FlushStaged(report, folders) && CommitFolders(report, folders);
 }
 
 bool InstallBatch::CommitFolders(InstallReport& report, StagedFolders& folders) {
