@@ -389,11 +389,8 @@ bool SysIO::ResolvedPath(const Path<wchar_t>& path, Path<wchar_t>& resolved) {
   if (p8.text[0] == 0) return false;
   char* real = realpath(p8.text, nullptr);
   if (!real) return false;
-  DynamicString<char> narrow(real);
+  resolved = WideOf(real);
   free(real);
-  DynamicString<wchar_t> wide;
-  UTF8_to_UCS2(narrow, wide);
-  resolved = wide;
   return true;
 }
 
@@ -433,9 +430,7 @@ bool SysIO::FirstUndeletableIn(const Path<wchar_t>& folder, Path<wchar_t>& entry
     struct stat st;
     if (lstat(path.data, &st) != 0) continue;
     if (!MayUnlink(f8.text, fst, st)) {
-      DynamicString<wchar_t> wide;
-      UTF8_to_UCS2(path, wide);
-      entry = wide;
+      entry = WideOf(path.data);
       found = true;
       break;
     }
@@ -443,11 +438,8 @@ bool SysIO::FirstUndeletableIn(const Path<wchar_t>& folder, Path<wchar_t>& entry
   }
   closedir(d);
   if (found) return true;
-  for (const DynamicString<char>* p : dirs) {
-    DynamicString<wchar_t> wide;
-    UTF8_to_UCS2(*p, wide);
-    if (FirstUndeletableIn(Path<wchar_t>(wide), entry)) return true;
-  }
+  for (const DynamicString<char>* p : dirs)
+    if (FirstUndeletableIn(WideOf(p->data), entry)) return true;
   return false;
 }
 

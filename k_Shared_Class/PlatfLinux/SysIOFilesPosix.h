@@ -2,6 +2,7 @@
 // SysIOTree.cpp, SysIOTextFiles.cpp); nothing else includes it.
 //
 //   Safe          a path or ""
+//   WideOf        a path the system handed back, as wide text keeping every byte of it
 //   ScanFilesOf,  the scans, optionally reaching the folder itself through a link
 //   ScanDirsOf
 //   ReplaceFile   a file written under a temporary name beside its target, then renamed over it
@@ -19,11 +20,19 @@
 #include <cstring>
 
 #include "k_Shared_Class/PlatfLinux/PosixFile.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
 #include "k_Shared_Class/system/SysIO.h"
 
 namespace sysio_files {
 
 inline const wchar_t* Safe(const wchar_t* p) { return p ? p : L""; }
+
+// Characters above U+FFFF and bytes that are not UTF-8 included, so that the path reaches the
+// system again as it came.
+inline Path<wchar_t> WideOf(const char* path) {
+  Utf32 w(path);
+  return Path<wchar_t>(w.text);
+}
 
 bool ScanFilesOf(Container<WFILE>& files, const wchar_t* folder, const wchar_t* mask, bool recursive, bool follow);
 bool ScanDirsOf(Container<WDIR>& dirs, const wchar_t* folder, const wchar_t* mask, bool recursive, bool follow);

@@ -40,7 +40,7 @@ bool Matches(const wchar_t* name, const wchar_t* mask) {
   return !mask || str_detail::CmpWildcards(name, mask) == 0;
 }
 
-// The entry's name as wide text; false when it is not UTF-8 or too long for the records.
+// The entry's name as wide text, byte for byte; false when it is too long for the records.
 bool EntryName(const char* name8, DynamicString<wchar_t>& name) {
   if (std::strlen(name8) > static_cast<size_t>(WNAME_MAX - 1)) return false;
   Utf32 w(name8);

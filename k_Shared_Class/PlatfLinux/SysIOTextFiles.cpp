@@ -147,13 +147,8 @@ int SysIO::StageTextUTF8File(const wchar_t* path, const DynamicString<char>& tex
   const int code = WriteReplacement(path, text, out, file);
   if (code != FileResult_Ok) return code;
   if (!out.Keep()) return FileResult_WriteFailed;
-  DynamicString<wchar_t> wideTarget, wideStaged;
-  if (!UTF8_to_UCS2(file, wideTarget) || !UTF8_to_UCS2(out.temp, wideStaged)) {
-    out.Abort();  // a path that is not UTF-8 cannot be named to the caller
-    return FileResult_WriteFailed;
-  }
+  target = WideOf(file.data);
+  staged = WideOf(out.temp.data);
   out.Release();
-  target = Path<wchar_t>(wideTarget);
-  staged = Path<wchar_t>(wideStaged);
   return FileResult_Ok;
 }

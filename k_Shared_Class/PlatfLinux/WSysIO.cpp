@@ -70,7 +70,7 @@ void Alert(const char* style, const wchar_t* kind, const wchar_t* message, const
 
 enum DialogKind { Dialog_Open, Dialog_Save, Dialog_Folder };
 
-// A path as the platform answered it, if it fits and is UTF-8.
+// A path as the platform answered it, if it fits.
 bool TakeChosen(const DynamicString<char>& chosen, Path<wchar_t>& result) {
   const s32 n = chosen.Length();
   if (n == 0 || n + 1 > kMaxChosenPath) return false;

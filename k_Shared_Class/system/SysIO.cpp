@@ -14,7 +14,7 @@ bool (*SysIO::s_key_state)(e_Key key) = nullptr;
 
 namespace {
 
-// A platform text (UTF-8) as wide text; the empty text when it is not UTF-8.
+// A platform text (UTF-8, or any bytes, kept as they are) as wide text.
 void FromPlatform(const char* text, DynamicString<wchar_t>& out) {
   Utf32 w(text);
   out.SetString(w.text);

@@ -122,6 +122,34 @@ TEST(LwExtRewrite, TextTable) {
   }
 }
 
+// The plug-in folder goes into the extension file as the file system names it: characters
+// above U+FFFF whole, a byte that was not UTF-8 as that byte. A folder that has no such name
+// is refused and the text stays.
+TEST(LwExtRewrite, TheFolderIsWrittenAsTheFileSystemNamesIt) {
+  const std::string templ = "Module \"%PATH%%VORNA%\"\r\n";
+  struct Case {
+    std::vector<int> folder;
+    bool ok;
+    std::string module;
+  } cases[] = {
+      {{'/', 0x1F4E6, '/', 0x2000B}, true, "Module \"/\xF0\x9F\x93\xA6/\xF0\xA0\x80\x8B/vorna5.plugin\"\r\n"},
+      {{'/', 'F', 'r', 'a', 'n', 0xDCE7, 'a', 'i', 's'}, true, "Module \"/Fran\xE7" "ais/vorna5.plugin\"\r\n"},
+      {{'/', 0xD83D, 'x'}, false, ""},
+  };
+  for (const Case& c : cases) {
+    std::wstring folder;
+    for (int u : c.folder) folder.push_back(static_cast<wchar_t>(u));
+    SCOPED_TRACE(c.module);
+    const DynamicString<char> entries(templ.c_str());
+    DynamicString<char> out("unchanged");
+    EXPECT_EQ(LwExtRewriteText(DynamicString<char>(kUserExt.c_str()), &entries, Path<wchar_t>(folder.c_str()), out),
+              c.ok);
+    if (c.ok) {
+      EXPECT_EQ(Text(out), kUserExt + c.module);
+    }
+  }
+}
+
 // ---- one LightWave host on a temporary tree ----
 
 namespace {
@@ -620,6 +648,13 @@ void MoveBehindLink(const std::string& kept, const std::string& target, bool use
   ASSERT_EQ(symlink(target.c_str(), kept.c_str()), 0) << kept;
 }
 
+// Moves the host's plug-in folder to `place` and leaves a link to it where it was.
+void MovePluginFolderBehindLink(const Host& h, const std::string& place) {
+  MakeDirs(std::filesystem::path(place).parent_path().string());
+  std::filesystem::rename(h.plugin, place);
+  ASSERT_EQ(symlink(place.c_str(), h.plugin.c_str()), 0);
+}
+
 }  // namespace
 
 // A kept folder of one host whose link leads into a folder that another host of the same run
@@ -728,16 +763,25 @@ TEST(LinkedFolders, EveryFoundHostsKeptFolderIsSafeWhicheverRowsRun) {
        [](const FourHosts& f) { return f.lw19.plugin + "/../OtherTool/lang2018"; }, true,
        {{choice_Install, All, "", -1}, {choice_Install, Lw19, "", -1}, {choice_Remove, All, "", -1}}, true},
       {"2018.0's l10n through 2019.1's plug-in folder, itself a link", true, Lw18,
-       [](const FourHosts& f) {
-         MakeDirs(f.t / "elsewhere");
-         std::filesystem::rename(f.lw19.plugin, f.t / "elsewhere/Vorna5");
-         ASSERT_EQ(symlink((f.t / "elsewhere/Vorna5").c_str(), f.lw19.plugin.c_str()), 0);
-       },
+       [](const FourHosts& f) { MovePluginFolderBehindLink(f.lw19, f.t / "elsewhere/Vorna5"); },
        [](const FourHosts& f) { return f.lw19.plugin + "/l10n"; }, true,
        {{choice_Install, All, "Cannot copy files into: ", Lw18},
         {choice_Install, Lw19, "Cannot copy files into: ", Lw19},
         {choice_Remove, All, "", -1}},
        true},
+      // The same ways through folders whose names hold an emoji or a byte that is not UTF-8.
+      {"2018.0's l10n through 2019.1's plug-in folder, a link below an emoji", true, Lw18,
+       [](const FourHosts& f) { MovePluginFolderBehindLink(f.lw19, f.t / "elsewhere/\xF0\x9F\x93\xA6 plug-ins/RealV"); },
+       [](const FourHosts& f) { return f.lw19.plugin + "/l10n"; }, true, {{choice_Remove, All, "", -1}}, true},
+      {"2018.0's l10n through 2019.1's plug-in folder, a link below ISO 8859-1", true, Lw18,
+       [](const FourHosts& f) { MovePluginFolderBehindLink(f.lw19, f.t / "elsewhere/Fran\xE7" "ais/RealV"); },
+       [](const FourHosts& f) { return f.lw19.plugin + "/l10n"; }, true, {{choice_Remove, All, "", -1}}, true},
+      {"2018.0's l10n through 2019.1's plug-in folder and out again into an emoji", true, Lw18, nullptr,
+       [](const FourHosts& f) { return f.lw19.plugin + "/../OtherTool/lang \xF0\x9F\x8E\xA8"; }, true,
+       {{choice_Install, All, "", -1}, {choice_Install, Lw19, "", -1}, {choice_Remove, All, "", -1}}, true},
+      {"2018.0's l10n through 2019.1's plug-in folder and out again into ISO 8859-1", true, Lw18, nullptr,
+       [](const FourHosts& f) { return f.lw19.plugin + "/../OtherTool/Fran\xE7" "ais"; }, true,
+       {{choice_Install, All, "", -1}, {choice_Install, Lw19, "", -1}, {choice_Remove, All, "", -1}}, true},
       {"2019.1's l10n to where 2018.0's plug-in folder will be", false, Lw19, nullptr,
        [](const FourHosts& f) { return f.lw18.plugin + "/l10n"; }, false,
        {{choice_Install, All, "Cannot copy files into: ", Lw18}, {choice_Install, Lw18, "Cannot copy files into: ", Lw18}},
@@ -797,6 +841,62 @@ TEST(LinkedFolders, EveryFoundHostsKeptFolderIsSafeWhicheverRowsRun) {
       only["/mine.txt"] = "the user's";
       EXPECT_EQ(Tree(real), only);
     }
+  }
+}
+
+// ---- names of any characters ----
+
+// The four hosts below a folder whose name holds characters above U+FFFF (or bytes that are not
+// UTF-8), 2018.0's menu and extension files links into a folder of such a name, as a dotfile
+// manager makes them: installing, reinstalling and removing everything act as under plain
+// names, every file named where it is, and leave nothing of their own behind.
+TEST(WholeNames, HostsBelowFoldersOfAnyNameInstallReinstallAndRemove) {
+  const char* const names[] = {
+      "everywhere_\xF0\x9F\x8E\xA8", "\xF0\xA0\x80\x8B home", "Fran\xE7" "ais",
+  };
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    TempDir outer;
+    MakeDirs(outer / name);
+    ScopedEnv tmp("TMPDIR", (outer / name).c_str());
+    FourHosts f;
+    const std::string dotfiles = f.t / (std::string("\xF0\x9F\x8E\xA8 dotfiles ") + name);
+    MakeDirs(dotfiles);
+    for (const std::string* file : {&f.lw18.ext, &f.lw18.menu}) {
+      const std::string real = dotfiles + "/" + std::filesystem::path(*file).filename().string();
+      std::filesystem::rename(*file, real);
+      ASSERT_EQ(symlink(real.c_str(), file->c_str()), 0);
+    }
+    const std::string ext = dotfiles + "/Extensions 2018.0", menu = dotfiles + "/Modeler 2018.0";
+    std::vector<std::string> places = f.Roots();
+    places.push_back(dotfiles);
+    const auto check = [&](const RunResult& r, const char* version) {
+      EXPECT_TRUE(r.ok);
+      EXPECT_EQ(r.errors, std::vector<std::string>{});
+      std::string wrong;
+      EXPECT_TRUE(ReportTellsTheTruth(r.report, wrong)) << wrong;
+      for (const std::string& place : places) EXPECT_EQ(Hidden(place), std::vector<std::string>{}) << place;
+      EXPECT_TRUE(std::filesystem::is_symlink(f.lw18.ext));
+      EXPECT_TRUE(std::filesystem::is_symlink(f.lw18.menu));
+      if (!version) return;
+      for (const Host* h : {&f.lw18, &f.lw19}) EXPECT_EQ(Tree(h->plugin), h->Installed(version)) << h->plugin;
+      EXPECT_EQ(ReadFile(FourHosts::L10n(f.lw18) + "/vorna5_en.txt"), std::string(version) + " Hello\n");
+      EXPECT_EQ(ReadFile(f.c4d + "/vorna5.xdl64/vorna5"), std::string(version) + " c4d plug-in\n");
+      EXPECT_EQ(ReadFile(f.presets + "/Materials/steel.vorna"), std::string(version) + " steel\n");
+      // The extension file names the plug-in folder as the file system holds it, once.
+      EXPECT_EQ(Count(ReadFile(ext), "Module \"" + f.lw18.plugin + "/"), 1u);
+      EXPECT_NE(ReadFile(menu).find("MENU_VORNA5_Start"), std::string::npos);
+      bool named = false;
+      for (const std::string& line : r.report) named = named || line.find(f.lw18.plugin + "/") != std::string::npos;
+      EXPECT_TRUE(named) << "no report line names " << f.lw18.plugin;
+    };
+    check(f.Run(choice_Install, "old"), "old");
+    check(f.Run(choice_Install, "new"), "new");
+    check(f.Run(choice_Remove, "new"), nullptr);
+    for (const std::string& plugin : {f.lw18.plugin, f.lw19.plugin, f.c4d}) EXPECT_FALSE(Lexists(plugin)) << plugin;
+    EXPECT_EQ(ReadFile(ext), kUserExt);
+    EXPECT_EQ(ReadFile(menu), kUserMenu);
+    EXPECT_EQ(Tree(FourHosts::L10n(f.lw18)), (Snapshot{{"/de", "<dir>"}}));
   }
 }
 

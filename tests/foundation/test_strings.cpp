@@ -527,6 +527,11 @@ TEST(StringFileSystem, Utf8HolderTable) {
       {{'a', 0x110000}, ""},
       {{'a', -23}, ""},
       {{}, ""},
+      // A byte that was not UTF-8, as Utf32 carries it, goes back as that byte.
+      {{'F', 'r', 'a', 'n', 0xDCE7, 'a', 'i', 's'}, "Fran\xE7" "ais"},
+      {{0xDC80, 0xDCFF}, "\x80\xFF"},
+      {{'a', 0xDC7F}, ""},  // below the escaped bytes
+      {{'a', 0xDD00}, ""},
   };
   for (const Case& c : cases) {
     std::wstring w;
@@ -547,10 +552,14 @@ TEST(StringFileSystem, Utf32HolderTable) {
       {"/tmp", {'/', 't', 'm', 'p'}},
       {"\xC3\xA9", {0xE9}},
       {"\xF0\x9F\x98\x80", {0x1F600}},
-      {"a\xC0\x80", {}},
-      {"\xED\xA0\x80", {}},
-      {"ok\xE2\x82", {}},
-      {"\xF4\x90\x80\x80", {}},
+      {"\xF0\xA0\x80\x8B", {0x2000B}},
+      // Bytes that are not UTF-8 are kept, each as U+DC00 + byte, and the text goes on.
+      {"a\xC0\x80", {'a', 0xDCC0, 0xDC80}},
+      {"\xED\xA0\x80", {0xDCED, 0xDCA0, 0xDC80}},
+      {"ok\xE2\x82", {'o', 'k', 0xDCE2, 0xDC82}},
+      {"\xF4\x90\x80\x80", {0xDCF4, 0xDC90, 0xDC80, 0xDC80}},
+      {"Fran\xE7" "ais", {'F', 'r', 'a', 'n', 0xDCE7, 'a', 'i', 's'}},
+      {"\xE9\xC3\xA9", {0xDCE9, 0xE9}},
       {"", {}},
   };
   for (const Case& c : cases) {
@@ -562,6 +571,24 @@ TEST(StringFileSystem, Utf32HolderTable) {
   }
   Utf32 none(nullptr);
   EXPECT_EQ(none.text[0], 0);
+}
+
+// Whatever bytes a name holds, the wide text made of them gives them back.
+TEST(StringFileSystem, NamesOfAnyBytesGoBackAsTheyCame) {
+  const std::string names[] = {
+      "/home/\xF0\x9F\x93\xA6 plug-ins/RealV", "lang \xF0\x9F\x8E\xA8", "\xF0\xA0\x80\x8B", "Fran\xE7" "ais",
+      "\xC3", "\xFF\xFE\x80", "\xE2\x82\xAC\xE2\x82", "\xED\xB2\x80", "\xC0\xAF", "\xF8\x88\x80\x80\x80",
+  };
+  for (const std::string& name : names) {
+    Utf32 wide(name.c_str());
+    Utf8 back(wide.text);
+    EXPECT_EQ(std::string(back.text), name);
+  }
+  for (int b = 1; b < 256; ++b) {
+    const char one[] = {static_cast<char>(b), 0};
+    Utf32 wide(one);
+    EXPECT_EQ(std::string(Utf8(wide.text).text), one) << b;
+  }
 }
 
 }  // namespace

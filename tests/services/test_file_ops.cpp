@@ -514,16 +514,17 @@ TEST(FileOpsScan, EntriesThatDoNotFitAreReportedNotSkipped) {
   const std::string longName = std::string(250, 'f') + ".txt";
   close(openat(fd, longName.c_str(), O_CREAT | O_WRONLY, 0644));
   close(openat(fd, "short.txt", O_CREAT | O_WRONLY, 0644));
-  close(openat(fd, "bad\xFF.txt", O_CREAT | O_WRONLY, 0644));  // no UTF-8 name
+  close(openat(fd, "bad\xFF.txt", O_CREAT | O_WRONLY, 0644));  // no UTF-8 name, listed as it is
 
   Container<WFILE> files;
   EXPECT_FALSE(SysIO::ScanFiles(files, W(deep).c_str(), L"*", false));
-  ASSERT_EQ(files.count, 1);
-  EXPECT_EQ(U(files[0]->path), deep + "/short.txt");
+  ASSERT_EQ(files.count, 2);
+  std::set<std::string> listed{U(files[0]->path), U(files[1]->path)};
+  EXPECT_EQ(listed, (std::set<std::string>{deep + "/short.txt", deep + "/bad\xFF.txt"}));
 
   Container<WFILE> all;
   EXPECT_FALSE(SysIO::ScanFiles(all, t.Wide().c_str(), L"*.txt", true));
-  EXPECT_EQ(all.count, 1);
+  EXPECT_EQ(all.count, 2);
 
   TempDir dst;
   EXPECT_FALSE(SysIO::CpyDirContent(W(deep).c_str(), dst.Wide().c_str(), FileOvr_Overwrite, nullptr));
@@ -821,18 +822,22 @@ TEST(FileOpsPrograms, CurrentExeIsTheEnclosingBundle) {
   EXPECT_FALSE(SysIO::PathToCurrentExe(p));  // the test program lies in no ".app" folder
   EXPECT_EQ(std::wstring(p.data), L"unchanged");
 
-  TempDir t;
-  const std::string bundle = t / "Install Dir/VORNA Installer.app";
-  t.Dir("Install Dir/VORNA Installer.app/Contents/MacOS");
-  const std::string exe = bundle + "/Contents/MacOS/vorna";
-  std::filesystem::copy_file(std::filesystem::read_symlink("/proc/self/exe"), exe);
-  chmod(exe.c_str(), 0755);
-  const std::string out = t / "answer";
-  ScopedEnv probe("VORNA_TEST_EXE_PROBE", out.c_str());
-  Spawn run;
-  run.Add(exe.c_str());
-  ASSERT_EQ(run.Run(exe.c_str(), nullptr), 0);
-  EXPECT_EQ(ReadFile(out), bundle);
+  // The bundle's folder keeps every character and byte of its name.
+  for (const char* folder : {"Install Dir", "Install \xF0\x9F\x8E\xA8 \xF0\xA0\x80\x8B Fran\xE7" "ais"}) {
+    SCOPED_TRACE(folder);
+    TempDir t;
+    const std::string bundle = t / folder + "/VORNA Installer.app";
+    t.Dir(std::string(folder) + "/VORNA Installer.app/Contents/MacOS");
+    const std::string exe = bundle + "/Contents/MacOS/vorna";
+    std::filesystem::copy_file(std::filesystem::read_symlink("/proc/self/exe"), exe);
+    chmod(exe.c_str(), 0755);
+    const std::string out = t / "answer";
+    ScopedEnv probe("VORNA_TEST_EXE_PROBE", out.c_str());
+    Spawn run;
+    run.Add(exe.c_str());
+    ASSERT_EQ(run.Run(exe.c_str(), nullptr), 0);
+    EXPECT_EQ(ReadFile(out), bundle);
+  }
 }
 
 }  // namespace
@@ -901,6 +906,52 @@ TEST(FileOpsCommit, AStagedTextReplacesNothingUntilItIsPutInPlace) {
   EXPECT_EQ(ReadFile(U(staged.data)), "old text");
   EXPECT_EQ(SysIO::StageTextUTF8File(t.Wide("missing/config").c_str(), DynamicString<char>("x"), target, staged),
             FileResult_NoOpenWrite);
+}
+
+// Places the system hands back (a link's resolved path, a written file's real path, a
+// folder's entries) keep every character of their names and every byte that is not UTF-8.
+TEST(FileOpsCommit, PlacesReadBackFromTheSystemKeepTheirWholeNames) {
+  const char* const folders[] = {
+      "plain", "\xF0\x9F\x93\xA6 plug-ins", "lang \xF0\x9F\x8E\xA8", "\xF0\xA0\x80\x8B", "Fran\xE7" "ais", "\xFF\xFE",
+  };
+  for (const char* folder : folders) {
+    SCOPED_TRACE(folder);
+    TempDir t;
+    ASSERT_TRUE(t.Dir(std::string(folder) + "/RealV"));
+    ASSERT_TRUE(t.File(std::string(folder) + "/config", "old"));
+    ASSERT_TRUE(t.Link("to_real", std::string(folder) + "/RealV"));
+    ASSERT_TRUE(t.Link("config", std::string(folder) + "/config"));
+    char* real = realpath((t / folder).c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string inside = real;
+    free(real);
+
+    Path<wchar_t> resolved;
+    ASSERT_TRUE(SysIO::ResolvedPath(Path<wchar_t>(t.Wide("to_real").c_str()), resolved));
+    EXPECT_EQ(U(resolved.data), inside + "/RealV");
+
+    Path<wchar_t> target, staged;
+    ASSERT_EQ(SysIO::StageTextUTF8File(t.Wide("config").c_str(), DynamicString<char>("new"), target, staged), 0);
+    EXPECT_EQ(U(target.data), inside + "/config");
+    EXPECT_EQ(ReadFile(U(staged.data)), "new");
+    ASSERT_EQ(SysIO::ExchangeEntries(staged.data, target.data), StepResult_Ok);
+    const std::string config = t / folder + "/config";
+    EXPECT_EQ(ReadFile(config), "new");
+    EXPECT_TRUE(SysIO::DelFile(staged.data));
+    ASSERT_EQ(SysIO::WriteTextUTF8FileFromDACSTR(t.Wide("config").c_str(), DynamicString<char>("newer")), 0);
+    EXPECT_EQ(ReadFile(config), "newer");
+    EXPECT_TRUE(IsLink(t / "config"));
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(t / folder)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"RealV", "config"}));  // no temporary stays
+
+    ASSERT_TRUE(t.File(std::string(folder) + "/RealV/" + folder + ".txt", "x"));
+    Container<WFILE> files;
+    EXPECT_TRUE(SysIO::ScanFiles(files, t.Wide(folder).c_str(), L"*.txt", true));
+    ASSERT_EQ(files.count, 1);
+    EXPECT_EQ(U(files[0]->path), t / folder + "/RealV/" + folder + ".txt");
+    EXPECT_EQ(U(files[0]->name), std::string(folder) + ".txt");
+  }
 }
 
 TEST(FileOpsCommit, ALockFileIsHeldByOneHandleAtATime) {

@@ -182,7 +182,7 @@ TEST(SysIOServices, UserNameDateAndTicks) {
   const struct {
     const char* user;
     const wchar_t* name;
-  } cases[] = {{"j\xC3\xBCrgen", L"j\u00FCrgen"}, {nullptr, L""}, {"bad\xFF", L""}};
+  } cases[] = {{"j\xC3\xBCrgen", L"j\u00FCrgen"}, {nullptr, L""}, {"bad\xFF", L"bad\xDCFF"}};
   for (const auto& c : cases) {
     ScopedEnv env("USER", c.user);
     DynamicString<wchar_t> name(L"x");
@@ -353,7 +353,7 @@ TEST_F(SysIODialogs, FileDialogsTable) {
       {Open, 0, "/x/any\n", "0", true, "/x/any", {"--file-selection"}},
       {Open, 5, "", "1", false, "", {"--file-selection", "--file-filter=*.vorna"}},       // cancelled
       {Open, 5, longPath + "\n", "0", false, "", {"--file-selection", "--file-filter=*.vorna"}},  // over 1024 bytes
-      {Open, 5, "/x/\xFF\n", "0", false, "", {"--file-selection", "--file-filter=*.vorna"}},      // no UTF-8
+      {Open, 5, "/x/\xFF\n", "0", true, "/x/\xFF", {"--file-selection", "--file-filter=*.vorna"}},  // kept as it is
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
+
 namespace {
 
 constexpr const char* kPluginMarker = "vorna5.plugin";
@@ -133,12 +135,12 @@ void LwExtRemovePluginBlocks(DynamicString<char>& text) {
 bool LwExtCanName(const Path<wchar_t>& pluginFolder) {
   for (s32 i = 0; i < pluginFolder.Length(); ++i)
     if (pluginFolder.data[i] == L'\r' || pluginFolder.data[i] == L'\n') return false;
-  return true;
+  return pluginFolder.Length() == 0 || Utf8(pluginFolder.data).text[0] != 0;
 }
 
 void LwExtFillTemplate(DynamicString<char>& text, const Path<wchar_t>& pluginFolder) {
-  DynamicString<char> folder;
-  UCS2_to_UTF8(pluginFolder, folder);
+  // The folder's name as the file system holds it, so that the host finds it byte for byte.
+  DynamicString<char> folder(Utf8(pluginFolder.TextOrEmpty()).text);
   folder.AddString("/");
   // Backslashes first, so that the escape of a quotation mark stays single.
   folder.ReplaceAllStrings(DynamicString<char>("\\"), DynamicString<char>("\\\\"));

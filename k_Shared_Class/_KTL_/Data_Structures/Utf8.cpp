@@ -1,4 +1,9 @@
 // Plain UTF-32 <-> UTF-8 conversion of file-system texts.
+//
+// A name is a string of bytes to the system, not always UTF-8. Each byte that is not part of a
+// well-formed sequence is carried as the unit kEscapeBase + byte (U+DC80 to U+DCFF, lone low
+// surrogates, which well-formed UTF-8 never yields) and written back as that byte, so every
+// name the system hands out reaches the system again unchanged.
 #include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
 
 #include <cstdlib>
@@ -15,6 +20,9 @@ C* EmptyText() {
 
 inline bool IsScalar(u32 u) { return u < 0xD800 || (u > 0xDFFF && u < 0x110000); }
 
+constexpr u32 kEscapeBase = 0xDC00;
+inline bool IsEscape(u32 u) { return u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xFF; }
+
 }  // namespace
 
 Utf8::Utf8(const wchar_t* wide) {
@@ -26,6 +34,10 @@ Utf8::Utf8(const wchar_t* wide) {
   const wchar_t* w = wide;
   for (; *w; ++w) {
     const u32 u = static_cast<u32>(*w);
+    if (IsEscape(u)) {
+      ++bytes;
+      continue;
+    }
     if (!IsScalar(u)) {
       text = EmptyText<char>();
       return;
@@ -38,6 +50,8 @@ Utf8::Utf8(const wchar_t* wide) {
     const u32 u = static_cast<u32>(*w);
     if (u < 0x80) {
       *out++ = static_cast<unsigned char>(u);
+    } else if (IsEscape(u)) {
+      *out++ = static_cast<unsigned char>(u - kEscapeBase);
     } else if (u < 0x800) {
       *out++ = static_cast<unsigned char>(0xC0 | (u >> 6));
       *out++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
@@ -101,8 +115,9 @@ Utf32::Utf32(const char* utf8) {
       cp = (cp << 6) | (p[k] & 0x3Fu);
     }
     if (!ok) {
-      text[0] = 0;
-      return;
+      *out++ = static_cast<wchar_t>(kEscapeBase + c);
+      ++p;
+      continue;
     }
     *out++ = static_cast<wchar_t>(cp);
     p += t + 1;

@@ -1,9 +1,11 @@
 // Utf8 and Utf32: holders of one zero-terminated file-system text made from the other form.
 //
 // Each owns its array (C allocator) and frees it in its destructor; `text` is never null.
-// The wide side is taken as UTF-32: a unit that is not a Unicode scalar value (negative,
-// a surrogate, above U+10FFFF), or UTF-8 that is not well-formed, gives the empty text.
-// No normalisation is applied.
+// The wide side is UTF-32, every character one unit, those above U+FFFF included. A byte of
+// the narrow side that is not part of well-formed UTF-8 becomes the unit U+DC00 + byte
+// (U+DC80 to U+DCFF) and goes back as that byte, so any name read from the system is written
+// back byte for byte. Any other unit that is not a Unicode scalar value (negative, another
+// surrogate, above U+10FFFF) gives the empty text. No normalisation is applied.
 #pragma once
 
 #include "k_Shared_Class/_KTL_/Data_Structures/BaseTypes.h"
