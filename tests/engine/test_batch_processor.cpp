@@ -1,10 +1,14 @@
 // The batch processor: its report lists, a run over a batch list on its own thread (order,
 // first failure, warnings and flags), the configuration check of all batches, and the whole
 // engine on fixture trees: discovery, install into all, install again, remove from all.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "tests/engine/engine_fixtures.h"
@@ -429,5 +433,261 @@ TEST(BatchProcessorRun, AStopEndsTheRunAfterTheBatchUnderWay) {
     EXPECT_EQ(ReadFile(d + "/sub/b.txt"), "b") << c.name;
     EXPECT_EQ(ReadFile(d + "/more/sub/b.txt"), "b") << c.name;
     EXPECT_EQ(p.errors.count, 0) << c.name;
+  }
+}
+
+// ---- a removal that finds the plug-in's files already gone ----
+
+namespace {
+
+// Three LightWave hosts: 2018.0 and 2019.1 get the plug-in, 11.6 never does. 2019.1's
+// configuration folder is a folder of its own, or the relative link "2019.1 -> 2018.0" (its
+// files "Modeler 2019.1" and "Extensions 2019.1" beside 2018.0's, the plug-in folder shared).
+struct ThreeHosts {
+  std::string lw;
+  Host h2018, h2019, h116;
+
+  ThreeHosts(const BundleRun& run, bool linked) {
+    std::filesystem::remove_all(run.home);
+    std::filesystem::remove_all(run.apps);
+    MakeDirs(run.home);
+    MakeDirs(run.apps);
+    lw = run.home + "/Library/Application Support/NewTek/LightWave";
+    MakeAppBundle(run.apps + "/LightWave 2018/Modeler.app", "com.newtek.LightWave.Modeler", "2018.0.7");
+    MakeAppBundle(run.apps + "/LightWave 2019/Modeler.app", "com.newtek.LightWave.Modeler", "2019.1");
+    MakeAppBundle(run.apps + "/LightWave 11/Modeler.app", "com.newtek.LightWave.Modeler", "11.6.3");
+    h2018 = {lw + "/2018.0", "2018.0", lw + "/2018.0/plugins/Korvimo/Vorna5", true};
+    h2019 = {lw + "/2019.1", "2019.1", lw + "/2019.1/plugins/Korvimo/Vorna5", true};
+    h116 = {lw + "/11.6", "11", lw + "/11.6/plugins/Korvimo/Vorna5", false};
+    MakeDirs(h2018.config);
+    MakeDirs(h116.config);
+    if (linked)
+      std::filesystem::create_directory_symlink("2018.0", h2019.config);
+    else
+      MakeDirs(h2019.config);
+    for (const Host* h : {&h2018, &h2019, &h116}) {
+      WriteFile(Ext(*h), kExtensions);
+      WriteFile(Menu(*h), kMenu);
+    }
+  }
+  static std::string Ext(const Host& h) { return h.config + "/Extensions " + h.number; }
+  static std::string Menu(const Host& h) { return h.config + "/Modeler " + h.number; }
+};
+
+Container<InstallBatch>* Discover() {
+  Container<InstallBatch>* batches = new Container<InstallBatch>();
+  {
+    InstallBatchGen discovery(*batches);
+    RunToEnd(discovery);
+  }
+  for (InstallBatch* b : *batches) b->RefreshFileConflict();
+  return batches;
+}
+
+s32 Row(const Container<InstallBatch>& batches, const std::string& name) {
+  for (s32 i = 0; i < batches.count; ++i)
+    if (batches.items[i] && U(batches.items[i]->name.data) == name) return i;
+  ADD_FAILURE() << "no batch " << name;
+  return -1;
+}
+
+// A run with the choices of one row's button (install or remove), as the Installer makes them
+// (`shared`), or as it made them before a removal took in the hosts sharing the plug-in folder.
+void RunRow(const std::string& name, bool install, bool shared = true) {
+  std::unique_ptr<Container<InstallBatch>> batches(Discover());
+  const s32 row = Row(*batches, name);
+  for (s32 i = 0; i < batches->count; ++i) batches->items[i]->QuickChooseRow(install, i == row);
+  if (shared) LwInstallBatch::ShareRemovals(batches->items, batches->count);
+  InstallBatchProcessor p(*batches);
+  RunToEnd(p);
+  EXPECT_EQ(Texts(p.errors), std::vector<std::string>{}) << name;
+}
+
+// Stands between two hosts of a run and kills the process there, as the user's kill would.
+class KillBatch : public C4dInstallBatch {
+public:
+  KillBatch() : C4dInstallBatch(L"kill") {}
+  bool Install(InstallReport&) override {
+    raise(SIGKILL);
+    return false;
+  }
+};
+
+// A "Remove from all" killed once 2018.0 is done, before 2019.1, in a process of its own.
+void KilledRemoveFromAll() {
+  std::unique_ptr<Container<InstallBatch>> batches(Discover());
+  for (InstallBatch* b : *batches) b->QuickChooseAll(false);
+  LwInstallBatch::ShareRemovals(batches->items, batches->count);
+  const s32 first = Row(*batches, "LightWave 2018.0");
+  ASSERT_GE(first, 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // 2018.0, then the kill, then the others; the process never returns from the run.
+    Container<InstallBatch> order;
+    order.Move(batches->items[first]);
+    order.Move(new KillBatch());
+    for (s32 i = 0; i < batches->count; ++i)
+      if (i != first) order.Move(batches->items[i]);
+    InstallBatchProcessor p(order);
+    p.Main();
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
+struct Stamp {
+  std::string bytes;
+  struct timespec mtime;
+};
+
+Stamp StampOf(const std::string& path) {
+  struct stat st{};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return {ReadFile(path), st.st_mtim};
+}
+
+void ExpectSame(const Stamp& a, const Stamp& b, const std::string& path) {
+  EXPECT_EQ(a.bytes, b.bytes) << path;
+  EXPECT_TRUE(a.mtime.tv_sec == b.mtime.tv_sec && a.mtime.tv_nsec == b.mtime.tv_nsec) << path << " was rewritten";
+}
+
+}  // namespace
+
+// However the plug-in's files went (by hand, with the folder a linked host shares, by a killed
+// run), a host whose menu or extension file still names the plug-in has it: "Remove from all"
+// and its own row's "Remove" take the entries out, and the run that says it succeeded leaves no
+// entry naming a module that is not there. A host with nothing of the plug-in is not rewritten.
+TEST(WholeEngine, ARemovalTakesTheEntriesOfAHostWhosePluginFilesAreGone) {
+  BundleRun run;
+  if (run.parent) return;
+  MakeInstallSources(run.dist);
+  struct Case {
+    const char* way;
+    bool linked;
+    std::function<void(const ThreeHosts&)> lose;
+  } ways[] = {
+      {"deleted by hand", false,
+       [](const ThreeHosts& t) {
+         std::filesystem::remove_all(t.h2019.plugin);
+         std::filesystem::remove(t.h2019.config + "/l10n/de/vorna5.txt");
+       }},
+      {"a linked host's row removal (an earlier installer's) took the shared folder", true,
+       [](const ThreeHosts&) { RunRow("LightWave 2018.0", false, false); }},
+      {"a killed Remove from all", true, [](const ThreeHosts&) { KilledRemoveFromAll(); }},
+  };
+  for (const Case& c : ways)
+    for (const bool all : {true, false}) {
+      SCOPED_TRACE(std::string(c.way) + (all ? ", then Remove from all" : ", then 2019.1's row Remove"));
+      ThreeHosts t(run, c.linked);
+      RunRow("LightWave 2018.0", true);
+      RunRow("LightWave 2019.1", true);
+      ASSERT_TRUE(Exists(t.h2019.plugin + "/vorna5.plugin/Contents/MacOS/vorna5"));
+      ASSERT_NE(ReadFile(ThreeHosts::Ext(t.h2019)).find("vorna5.plugin"), std::string::npos);
+      // The host without the plug-in, its files dated in the past so that a rewrite shows.
+      std::vector<std::string> untouched = {ThreeHosts::Ext(t.h116), ThreeHosts::Menu(t.h116)};
+      std::map<std::string, Stamp> before;
+      for (const std::string& f : untouched) {
+        const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), old, 0), 0) << f;
+        before[f] = StampOf(f);
+      }
+      c.lose(t);
+      if (HasFatalFailure()) return;
+      ASSERT_FALSE(Exists(t.h2019.plugin + "/vorna5.plugin"));
+      ASSERT_NE(ReadFile(ThreeHosts::Ext(t.h2019)).find("vorna5.plugin"), std::string::npos);
+
+      std::unique_ptr<Container<InstallBatch>> batches(Discover());
+      const s32 row = Row(*batches, "LightWave 2019.1");
+      ASSERT_GE(row, 0);
+      LwInstallBatch* h2019 = static_cast<LwInstallBatch*>(batches->items[row]);
+      EXPECT_TRUE(h2019->HoldsPlugin());
+      EXPECT_FALSE(batches->items[Row(*batches, "LightWave 11.6")]->HoldsPlugin());
+      for (s32 i = 0; i < batches->count; ++i)
+        if (all)
+          batches->items[i]->QuickChooseAll(false);
+        else
+          batches->items[i]->QuickChooseRow(false, i == row);
+      LwInstallBatch::ShareRemovals(batches->items, batches->count);
+      EXPECT_EQ(h2019->filesInstall.value, choice_Remove);
+      EXPECT_EQ(h2019->menuInstall.value, choice_Remove);
+      InstallBatchProcessor p(*batches);
+      RunToEnd(p);
+      EXPECT_EQ(Texts(p.errors), std::vector<std::string>{});
+      EXPECT_EQ(Texts(p.warnings), std::vector<std::string>{});
+      const std::set<std::string> lines = [&] {
+        const std::vector<std::string> v = Texts(p.report);
+        return std::set<std::string>(v.begin(), v.end());
+      }();
+      EXPECT_EQ(lines.count("Modifying: " + ThreeHosts::Ext(t.h2019)), 1u);
+      EXPECT_EQ(lines.count("Modifying: " + ThreeHosts::Menu(t.h2019)), 1u);
+
+      // No host names the plug-in any more (but 2018.0 with its own files when only 2019.1's
+      // row was removed); the configuration files are as they were before the plug-in.
+      const bool keeps2018 = !all && !c.linked;
+      if (keeps2018) {
+        EXPECT_EQ(ReadFile(t.h2018.plugin + "/vorna5.plugin/Contents/MacOS/vorna5"), "plug-in binary\n");
+        EXPECT_NE(ReadFile(ThreeHosts::Ext(t.h2018)).find(t.h2018.plugin + "/vorna5.plugin"), std::string::npos);
+      }
+      for (const Host* h : {&t.h2018, &t.h2019, &t.h116}) {
+        if (keeps2018 && h == &t.h2018) continue;
+        EXPECT_FALSE(Exists(h->plugin)) << h->number;
+        EXPECT_EQ(ReadFile(ThreeHosts::Ext(*h)), kExtensions) << h->number;
+        EXPECT_EQ(ReadFile(ThreeHosts::Menu(*h)), kMenu) << h->number;
+      }
+      EXPECT_FALSE(Exists(t.h2019.config + "/l10n/de/vorna5.txt"));
+      for (const std::string& f : untouched) ExpectSame(before[f], StampOf(f), f);
+      for (const std::string& line : Texts(p.report)) EXPECT_EQ(line.find(t.h116.config), std::string::npos) << line;
+      std::unique_ptr<Container<InstallBatch>> after(Discover());
+      for (const InstallBatch* b : *after) {
+        if (b->Type() != batch_LightWave) continue;
+        EXPECT_EQ(b->HoldsPlugin(), keeps2018 && U(b->name.data) == "LightWave 2018.0") << U(b->name.data);
+      }
+    }
+}
+
+// A row's "Remove" that takes a plug-in folder which a linked host shares takes that host's
+// entries too: the run that succeeds leaves no entry naming the modules it removed. The host
+// without the plug-in stays as it was.
+TEST(WholeEngine, ARowRemovalOfASharedPluginFolderTakesTheEntriesOfEveryHostSharingIt) {
+  BundleRun run;
+  if (run.parent) return;
+  MakeInstallSources(run.dist);
+  for (const bool linked : {true, false}) {
+    SCOPED_TRACE(linked ? "2019.1 -> 2018.0" : "folders of their own");
+    ThreeHosts t(run, linked);
+    RunRow("LightWave 2018.0", true);
+    RunRow("LightWave 2019.1", true);
+    const std::string ext116 = ThreeHosts::Ext(t.h116);
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, ext116.c_str(), old, 0), 0);
+    const Stamp before = StampOf(ext116);
+
+    std::unique_ptr<Container<InstallBatch>> batches(Discover());
+    const s32 row = Row(*batches, "LightWave 2018.0"), other = Row(*batches, "LightWave 2019.1");
+    ASSERT_GE(row, 0);
+    ASSERT_GE(other, 0);
+    for (s32 i = 0; i < batches->count; ++i) batches->items[i]->QuickChooseRow(false, i == row);
+    LwInstallBatch::ShareRemovals(batches->items, batches->count);
+    const LwInstallBatch* sharer = static_cast<const LwInstallBatch*>(batches->items[other]);
+    EXPECT_EQ(sharer->filesInstall.value, linked ? choice_Remove : choice_Keep);
+    EXPECT_EQ(sharer->menuInstall.value, linked ? choice_Remove : choice_Keep);
+    EXPECT_EQ(batches->items[Row(*batches, "LightWave 11.6")]->filesInstall.value, choice_Keep);
+    InstallBatchProcessor p(*batches);
+    RunToEnd(p);
+    EXPECT_EQ(Texts(p.errors), std::vector<std::string>{});
+    EXPECT_FALSE(Exists(t.h2018.plugin));
+    EXPECT_EQ(ReadFile(ThreeHosts::Ext(t.h2018)), kExtensions);
+    EXPECT_EQ(ReadFile(ThreeHosts::Menu(t.h2018)), kMenu);
+    if (linked) {
+      EXPECT_EQ(ReadFile(ThreeHosts::Ext(t.h2019)), kExtensions);
+      EXPECT_EQ(ReadFile(ThreeHosts::Menu(t.h2019)), kMenu);
+    } else {
+      EXPECT_TRUE(Exists(t.h2019.plugin + "/vorna5.plugin/Contents/MacOS/vorna5"));
+      EXPECT_NE(ReadFile(ThreeHosts::Ext(t.h2019)).find(t.h2019.plugin + "/vorna5.plugin"), std::string::npos);
+    }
+    ExpectSame(before, StampOf(ext116), ext116);
   }
 }

@@ -4,6 +4,7 @@
 // gated-cell table.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -25,6 +26,7 @@
 #include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Panels/InstallPanel0_Welcome.h"
 #include "Utility/Installer/Panels/InstallPanel1_SearchingPlatforms.h"
+#include "Utility/Installer/Panels/InstallPanel2_QuickSettings.h"
 #include "Utility/Installer/Panels/InstallPanel3_Fix.h"
 #include "Utility/Installer/RegisterAllCells.h"
 #include "tests/support/poll.h"
@@ -274,6 +276,95 @@ TEST_F(InstallerTest, QuickChoices) {
     EXPECT_EQ(ChildKey(in), InstallPanel4_Installation::kShortKey) << label;
     in.processor->WaitForEnd();
   }
+}
+
+namespace {
+
+s32 RowNamed(const Installer& in, const std::string& name) {
+  for (s32 i = 0; i < in.batches.count; ++i)
+    if (in.batches.items[i] && U(in.batches.items[i]->name.data) == name) return i;
+  return -1;
+}
+
+// Sends the function, waits for the report, checks that the run succeeded and searches again.
+void RunAndSearchAgain(Installer& in, const Cell& action) {
+  const int made = ReportStandIn::made;
+  in.processor.Reset();
+  in.Processing(action);
+  ASSERT_TRUE(in.processor);
+  ASSERT_TRUE(FrameUntil(in, [&] { return ReportStandIn::made > made; }));
+  EXPECT_EQ(Texts(in.processor->errors), std::vector<std::string>{});
+  in.Processing(Installer_Fnc(Installer::fnc_SearchingPlatforms));
+  ASSERT_TRUE(FrameUntil(in, [&] { return !in.discovery; }));
+}
+
+}  // namespace
+
+// Through the wizard's functions on real hosts: a host whose plug-in files were deleted by hand
+// and whose menu the user cleaned, so that only its extension file names the plug-in, still
+// counts as holding it: its row offers "Remove", and "Remove from all" takes the entries out. A
+// host with nothing of the plug-in keeps its files unwritten.
+TEST_F(InstallerTest, AHostNamingThePluginOnlyInItsExtensionFileIsRemovedFrom) {
+  BundleRun run;
+  if (run.parent) return;
+  MakeInstallSources(run.dist);
+  const std::string lw = run.home + "/Library/Application Support/NewTek/LightWave";
+  const std::string menu = "MenuEntry 1 \"Main\"\r\nMenuEntry 65537\r\nMenuEntry 0 .\r\n";
+  const std::string ext = "{ Entry\r\n  Module \"/other.plugin\"\r\n}\r\n";
+  struct { const char *app, *version, *config, *number; } hosts[] = {
+      {"LightWave 2018", "2018.0.7", "2018.0", "2018.0"}, {"LightWave 2019", "2019.1", "2019.1", "2019.1"},
+      {"LightWave 11", "11.6.3", "11.6", "11"}};
+  for (const auto& h : hosts) {
+    MakeAppBundle(run.apps + "/" + h.app + "/Modeler.app", "com.newtek.LightWave.Modeler", h.version);
+    MakeDirs(lw + "/" + h.config);
+    WriteFile(lw + "/" + h.config + "/Extensions " + h.number, ext);
+    WriteFile(lw + "/" + h.config + "/Modeler " + h.number, menu);
+  }
+  const std::string ext2019 = lw + "/2019.1/Extensions 2019.1", menu2019 = lw + "/2019.1/Modeler 2019.1";
+  const std::vector<std::string> untouched = {lw + "/11.6/Extensions 11", lw + "/11.6/Modeler 11"};
+  RegisterInstallerCells();
+  Installer in{GCell::Detached{}};
+  in.Processing(Installer_Fnc(Installer::fnc_SearchingPlatforms));
+  ASSERT_TRUE(FrameUntil(in, [&] { return !in.discovery; }));
+  RunAndSearchAgain(in, Installer_Param_Fnc(Installer::fnc_QuickInstallTo, RowNamed(in, "LightWave 2018.0")));
+  RunAndSearchAgain(in, Installer_Param_Fnc(Installer::fnc_QuickInstallTo, RowNamed(in, "LightWave 2019.1")));
+  ASSERT_NE(ReadFile(ext2019).find("vorna5.plugin"), std::string::npos);
+  std::filesystem::remove_all(lw + "/2019.1/plugins/Korvimo/Vorna5");
+  std::filesystem::remove(lw + "/2019.1/l10n/de/vorna5.txt");
+  WriteFile(menu2019, menu);
+  std::vector<struct stat> before;
+  for (const std::string& f : untouched) {
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), old, 0), 0) << f;
+    struct stat st{};
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    before.push_back(st);
+  }
+  in.Processing(Installer_Fnc(Installer::fnc_SearchingPlatforms));
+  ASSERT_TRUE(FrameUntil(in, [&] { return !in.discovery; }));
+
+  const s32 row = RowNamed(in, "LightWave 2019.1");
+  ASSERT_GE(row, 0);
+  const InstallBatch& host = *in.batches.items[row];
+  EXPECT_FALSE(host.filesPresent);
+  EXPECT_TRUE(host.HoldsPlugin());
+  EXPECT_TRUE(InstallPanel2_QuickSettings::IsInstalledHere(host));
+  EXPECT_FALSE(InstallPanel2_QuickSettings::IsInstalledHere(*in.batches.items[RowNamed(in, "LightWave 11.6")]));
+  EXPECT_EQ(InstallPanel2_QuickSettings::CountInstalled(in.batches), 2);  // "Remove from all" is offered
+
+  RunAndSearchAgain(in, Installer_Fnc(Installer::fnc_QuickRemoveFromAll));
+  EXPECT_EQ(ReadFile(ext2019), ext);
+  EXPECT_EQ(ReadFile(lw + "/2018.0/Extensions 2018.0"), ext);
+  EXPECT_EQ(ReadFile(menu2019), menu);
+  EXPECT_FALSE(Exists(lw + "/2018.0/plugins/Korvimo/Vorna5"));
+  for (size_t i = 0; i < untouched.size(); ++i) {
+    struct stat st{};
+    ASSERT_EQ(stat(untouched[i].c_str(), &st), 0);
+    EXPECT_EQ(ReadFile(untouched[i]), i == 0 ? ext : menu);
+    EXPECT_TRUE(st.st_mtim.tv_sec == before[i].st_mtim.tv_sec && st.st_mtim.tv_nsec == before[i].st_mtim.tv_nsec)
+        << untouched[i] << " was rewritten";
+  }
+  for (const InstallBatch* b : in.batches) EXPECT_FALSE(b->HoldsPlugin()) << U(b->name.data);
 }
 
 TEST_F(InstallerTest, FixCodesShowTheFixPanel) {

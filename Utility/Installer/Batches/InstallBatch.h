@@ -143,8 +143,13 @@ public:
   virtual bool Install(InstallReport& report);
   virtual bool IsModifySomething() const = 0;
   virtual int Type() const { return -1; }
+  // Whether anything of the plug-in is there, as the last RefreshFileConflict found it: its
+  // files here; a LightWave host also counts with entries naming it in its menu or extension
+  // file, whether or not the files they name are there. Such a host is one to remove from.
+  virtual bool HoldsPlugin() const { return filesPresent; }
   // The quick choice for every batch: with `install` choice_Install for each choice of the
-  // batch, else choice_Remove where the batch's files (or menu entries) are present and
+  // batch, else choice_Remove where the batch holds what the choice removes (its files, its
+  // menu entries; a LightWave host's extension entries go under its files choice) and
   // choice_Keep elsewhere. A batch of no kind keeps its choices.
   virtual void QuickChooseAll(bool /*install*/) {}
   // The quick choice for one row of the batch list, `chosen` when this batch is that row:

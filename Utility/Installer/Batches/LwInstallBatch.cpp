@@ -46,6 +46,21 @@ LwInstallBatch::~LwInstallBatch() = default;
 
 void LwInstallBatch::RefreshFileConflict() {
   InstallBatch::RefreshFileConflict();
+  extensionsPresent = false;
+  for (const FileTransfer* t : transfers) {
+    if (!t || t->type != transfer_LwExtensions) continue;
+    Path<wchar_t> file(t->destination);
+    ReplacePathVariables(file);
+    DynamicString<char> text;
+    if (SysIO::ReadTextUTF8FileToDACSTR(file.data, text) != FileResult_Ok) continue;
+    // Named where the removal would take a block out: what a removal rewrites.
+    DynamicString<char> cleaned(text);
+    LwExtRemovePluginBlocks(cleaned);
+    if (cleaned.Length() != text.Length()) {
+      extensionsPresent = true;
+      break;
+    }
+  }
   menuPresent = false;
   for (const FileTransfer* t : transfers) {
     if (!t || t->type != transfer_LwMenu) continue;
@@ -273,16 +288,53 @@ bool LwInstallBatch::Install(InstallReport& report) {
   return FinishFolders(report, folders);
 }
 
+bool LwInstallBatch::HoldsPlugin() const { return filesPresent || menuPresent || extensionsPresent; }
+
 bool LwInstallBatch::IsModifySomething() const {
   return filesInstall.value != choice_Keep || menuInstall.value != choice_Keep;
 }
 
 void LwInstallBatch::QuickChooseAll(bool install) {
   menuInstall.value = QuickAllChoice(install, menuPresent);
-  filesInstall.value = QuickAllChoice(install, filesPresent);
+  filesInstall.value = QuickAllChoice(install, filesPresent || extensionsPresent);
 }
 
 void LwInstallBatch::QuickChooseRow(bool install, bool chosen) {
   menuInstall.value = QuickRowChoice(install, chosen);
   filesInstall.value = QuickRowChoice(install, chosen);
+}
+
+bool LwInstallBatch::PluginFolder(Path<wchar_t>& folder) const {
+  for (const FileTransfer* t : transfers)
+    if (t && t->type == transfer_LwExtensions && t->auxPath.Length() > 0) {
+      folder = t->auxPath;
+      return true;
+    }
+  return false;
+}
+
+void LwInstallBatch::ShareRemovals(InstallBatch* const* batches, s32 count) {
+  const auto lw = [&](s32 i) -> LwInstallBatch* {
+    InstallBatch* b = batches[i];
+    return b && b->Type() == batch_LightWave ? static_cast<LwInstallBatch*>(b) : nullptr;
+  };
+  // A host taken in may share its folder with a further one: until nothing changes.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (s32 r = 0; r < count; ++r) {
+      const LwInstallBatch* removing = lw(r);
+      Path<wchar_t> removed;
+      if (!removing || removing->filesInstall.value != choice_Remove || !removing->PluginFolder(removed)) continue;
+      for (s32 s = 0; s < count; ++s) {
+        LwInstallBatch* sharer = lw(s);
+        Path<wchar_t> folder;
+        if (!sharer || s == r || sharer->filesInstall.value == choice_Remove || !sharer->HoldsPlugin() ||
+            !sharer->PluginFolder(folder) || !SysIO::LiesIn(folder.data, removed.data, true))
+          continue;
+        sharer->filesInstall.value = choice_Remove;
+        if (sharer->menuPresent) sharer->menuInstall.value = choice_Remove;
+        changed = true;
+      }
+    }
+  }
 }

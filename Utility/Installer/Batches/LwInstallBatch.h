@@ -19,12 +19,16 @@ class LwInstallBatch : public InstallBatch {
 public:
   ec_MenuInstall menuInstall;  // choice_Keep at construction
   bool menuPresent = false;    // the plug-in's entries exist in the menu file
+  bool extensionsPresent = false;  // the plug-in's entries exist in the extension file
 
   explicit LwInstallBatch(const wchar_t* name);
   ~LwInstallBatch() override;
 
-  // The base operation, then menuPresent from the menu transfers' files.
+  // The base operation, then menuPresent from the menu transfers' files and
+  // extensionsPresent from the extension transfers' files (an unreadable file names nothing).
   void RefreshFileConflict() override;
+  // Its files, or entries of the plug-in in its menu or extension file.
+  bool HoldsPlugin() const override;
   using InstallBatch::CheckAndFix;
   // The check of a menu transfer under the install choice (fix_None for any other transfer or
   // choice). An unreadable menu file launches the Modeler bundle (`auxPath`); a default-layout
@@ -36,9 +40,20 @@ public:
   bool Install(InstallReport& report) override;
   bool IsModifySomething() const override;
   int Type() const override { return batch_LightWave; }
-  // Files and menu choice alike.
+  // Files and menu choice alike. Removing, the files choice is choice_Remove also when only
+  // the extension file names the plug-in (its files gone): the extension entries go under the
+  // files choice, and removing files that are not there changes nothing.
   void QuickChooseAll(bool install) override;
   void QuickChooseRow(bool install, bool chosen) override;
+  // Once the choices are made: a removal of a host's plug-in folder removes the plug-in from
+  // every other LightWave host whose plug-in folder lies there as the system resolves it (a
+  // configuration folder that is a link to another's) and that holds the plug-in, files choice
+  // and, with its menu entries present, menu choice choice_Remove, so that no host is left
+  // naming the modules that went. `batches` in the order of the list.
+  static void ShareRemovals(InstallBatch* const* batches, s32 count);
+  // The plug-in folder that the extension file names (the extension transfer's `auxPath`);
+  // false for a host without one.
+  bool PluginFolder(Path<wchar_t>& folder) const;
 
   // Rewrites the menu file of a menu transfer under the menu choice (LwMenuRewriteText). False
   // (an error added, the file untouched) when the menu file or a branch file cannot be read (a

@@ -2,7 +2,6 @@
 
 #include "k_Shared_Class/system/WndGx/Ui/Controls/UiScrollView.h"
 #include "Utility/Installer/Installer.h"
-#include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Panels/PanelControls.h"
 
 namespace {
@@ -22,12 +21,7 @@ constexpr SupportedHost kSupportedHosts[] = {
 
 Cell* InstallPanel2_QuickSettings::Create() { return new InstallPanel2_QuickSettings(); }
 
-bool InstallPanel2_QuickSettings::IsInstalledHere(const InstallBatch& batch) {
-  if (batch.filesPresent) return true;
-  if (batch.Type() != batch_LightWave) return false;
-  const LwInstallBatch* lw = dynamic_cast<const LwInstallBatch*>(&batch);
-  return lw && lw->menuPresent;
-}
+bool InstallPanel2_QuickSettings::IsInstalledHere(const InstallBatch& batch) { return batch.HoldsPlugin(); }
 
 s32 InstallPanel2_QuickSettings::CountHosts(const Container<InstallBatch>& batches) {
   s32 n = 0;

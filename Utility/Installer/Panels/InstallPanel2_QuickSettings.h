@@ -25,7 +25,8 @@ public:
 
   // LightWave and Cinema 4D batches.
   static s32 CountHosts(const Container<InstallBatch>& batches);
-  // Hosts with the plug-in present (a LightWave batch also counts with its menu present).
+  // Hosts with the plug-in present (InstallBatch::HoldsPlugin: a LightWave batch also counts
+  // with entries of it in its menu or extension file).
   static s32 CountInstalled(const Container<InstallBatch>& batches);
   // Whether the plug-in is present in this batch's host.
   static bool IsInstalledHere(const InstallBatch& batch);
