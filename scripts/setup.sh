@@ -21,6 +21,16 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# An ordinary user without sudo is told what is missing, rather than "sudo: command not found".
+if [ -n "$sudo" ] && ! command -v sudo >/dev/null 2>&1 && { [ ${#missing[@]} -gt 0 ] || need_locale; }; then
+  {
+    echo "setup.sh: installing needs root, and sudo is not installed."
+    [ ${#missing[@]} -eq 0 ] || echo "Missing Debian packages: ${missing[*]}"
+    if need_locale; then echo "Missing locale: de_DE.UTF-8"; fi
+    echo "Run ./scripts/setup.sh as root, or install sudo first."
+  } >&2
+  exit 1
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -q
