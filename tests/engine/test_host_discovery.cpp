@@ -574,9 +574,11 @@ TEST(HostDiscovery, PresetsAreAlwaysOffered) {
   EXPECT_EQ(batches[0]->Type(), batch_Presets);
 }
 
-TEST(HostDiscovery, InstallAndRemoveOverTheFoundHosts) {
-  BundleRun run;
-  if (run.parent) return;
+namespace {
+
+// Discovery, the check, an installation, a reinstall and a removal over the hosts found below
+// `run`'s folders, run from the program in its bundle there.
+void InstallAndRemoveOverFoundHosts(const BundleRun& run) {
   MakeInstallSources(run.dist);
   const std::string record = run.root + "/launched";
   MakeAppBundle(run.apps + "/LightWave 2018/Modeler.app", kModelerId, "2018.0.7", record);
@@ -633,4 +635,29 @@ TEST(HostDiscovery, InstallAndRemoveOverTheFoundHosts) {
   EXPECT_EQ(ReadFile(menuFile), prepared);
   EXPECT_EQ(ReadFile(extFile), ext);
   EXPECT_FALSE(Exists(config + "/plugins/Korvimo/Vorna5"));
+}
+
+}  // namespace
+
+TEST(HostDiscovery, InstallAndRemoveOverTheFoundHosts) {
+  BundleRun run;
+  if (run.parent) return;
+  InstallAndRemoveOverFoundHosts(run);
+}
+
+// The same below folders whose names hold characters above U+FFFF or a byte that is not UTF-8:
+// the program's own place, HOME and the applications folder all lie there.
+TEST(HostDiscovery, InstallAndRemoveBelowFoldersOfAnyName) {
+  if (std::getenv(kBundleRootEnv)) {
+    BundleRun run;
+    InstallAndRemoveOverFoundHosts(run);
+    return;
+  }
+  for (const char* name : {"everywhere_\xF0\x9F\x8E\xA8", "\xF0\xA0\x80\x8B", "Fran\xE7" "ais"}) {
+    SCOPED_TRACE(name);
+    TempDir outer;
+    MakeDirs(outer / name);
+    ScopedEnv tmp("TMPDIR", (outer / name).c_str());
+    BundleRun run;
+  }
 }
