@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/DynamicString.h"
@@ -52,9 +53,10 @@ void NarrowInput(const uint8_t* bytes, size_t size) {
     for (size_t i = 0; i < size && bytes[i]; ++i) four = four || bytes[i] >= 0xF0;
     if (!four) Check(std::strcmp(back.data ? back.data : "", n.data) == 0);
   }
+  // Any bytes, UTF-8 or not, come back from the file-system holders byte for byte.
   Utf32 u32(n.data ? n.data : "");
   Utf8 u8(u32.text);
-  if (u32.text[0] != 0) Check(std::strcmp(u8.text, n.data) == 0);
+  Check(std::strcmp(u8.text, n.data ? n.data : "") == 0);
   WStr added(L"x");
   added.AddString(n);
   CheckTerminated(added);
@@ -71,6 +73,20 @@ void WideInput(const uint8_t* bytes, size_t size) {
   WStr back;
   UTF8_to_UCS2(n, back);  // lone surrogates come out as sequences the decoder refuses
   CheckTerminated(back);
+
+  // Scalar values (and no escaped bytes) come back from the file-system holders unchanged.
+  if (w.count > 1) {
+    bool plain = true;
+    for (s32 i = 0; i + 1 < w.count && w.data[i]; ++i) {
+      const u32 u = static_cast<u32>(w.data[i]);
+      plain = plain && (u < 0xD800 || (u > 0xDFFF && u < 0x110000));
+    }
+    Utf8 fs(w.data);
+    if (plain) {
+      Utf32 wide(fs.text);
+      Check(std::wcscmp(wide.text, w.data) == 0);
+    }
+  }
 
   WStr enc(w);
   enc.EncodeCmdLine();
