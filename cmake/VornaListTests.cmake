@@ -1,12 +1,17 @@
-# Run after a test program is built (cmake -P, from vorna_tests): asks the program for its test
-# cases (--gtest_list_tests) and writes OUT, a ctest file with one test per case, the program
-# run for that case alone through RUNNER (tests/support/run_to_the_end.sh, which fails a case
-# that ends the program early). The verdict is the program's exit code, SKIP_CODE for a skipped
-# case; no pattern in what a test prints decides it (gtest_discover_tests would add one that
-# ctest cannot take back: a failed test that printed "[  SKIPPED ]" would count as skipped).
+# Run after a test program is built (cmake -P, from vorna_list_after_build): asks the program
+# for its test cases (--gtest_list_tests) and writes OUT, a ctest file with one test per case,
+# the program run for that case alone through RUNNER (tests/support/run_to_the_end.sh, which
+# fails a case that ends the program early or runs no test). The verdict is the runner's exit
+# code, SKIP_CODE for a skipped case; no pattern in what a test prints decides it
+# (gtest_discover_tests would add one that ctest cannot take back: a failed test that printed
+# "[  SKIPPED ]" would count as skipped).
+#
+# With NAME and LAUNCHER (a display program), OUT holds one test NAME instead, the whole program
+# run through the runner under LAUNCHER, disabled when every case is (DISABLED_): such a program
+# would run no test, which fails.
 #
 #   -D PROGRAM=... -D RUNNER=... -D OUT=... -D WORKING_DIR=... -D LABEL=... -D TIMEOUT=...
-#   -D SKIP_CODE=...
+#   -D SKIP_CODE=... [-D NAME=... -D LAUNCHER=...]
 execute_process(
   COMMAND "${PROGRAM}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIR}"
@@ -24,6 +29,7 @@ string(REGEX REPLACE "[][;]" "" listing "${listing}")
 string(REGEX MATCHALL "[^\n]+" lines "${listing}")
 set(suite "")
 set(script "")
+set(enabled 0)
 foreach(line IN LISTS lines)
   if(line MATCHES "^([A-Za-z_][A-Za-z0-9_/]*)\\.$")
     set(suite "${CMAKE_MATCH_1}")
@@ -35,9 +41,20 @@ foreach(line IN LISTS lines)
       "LABELS [==[${LABEL}]==] TIMEOUT ${TIMEOUT} SKIP_RETURN_CODE ${SKIP_CODE})\n")
     if(name MATCHES "(^|[./])DISABLED_")
       string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES DISABLED TRUE)\n")
+    else()
+      math(EXPR enabled "${enabled} + 1")
     endif()
   endif()
 endforeach()
+if(NAME AND NOT script STREQUAL "")
+  string(CONCAT script
+    "add_test([==[${NAME}]==] [==[${LAUNCHER}]==] [==[${RUNNER}]==] [==[${PROGRAM}]==])\n"
+    "set_tests_properties([==[${NAME}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==] "
+    "LABELS [==[${LABEL}]==] TIMEOUT ${TIMEOUT} SKIP_RETURN_CODE ${SKIP_CODE})\n")
+  if(enabled EQUAL 0)
+    string(APPEND script "set_tests_properties([==[${NAME}]==] PROPERTIES DISABLED TRUE)\n")
+  endif()
+endif()
 if(script STREQUAL "")
   message(FATAL_ERROR "${PROGRAM} lists no tests:\n${listing}")
 endif()

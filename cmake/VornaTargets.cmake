@@ -26,7 +26,9 @@ get_filename_component(VORNA_ROOT_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 # A test program tells ctest its verdict by its exit code, from the main() of the
 # vorna_test_main library (tests/support/test_main.cpp): 77 when every test it ran was skipped.
-# Every test program runs through the runner, which fails it when it ends before its tests do.
+# Every test program runs through the runner, which takes the verdict the tests reached from a
+# file the main writes, and fails the program when there is none, when it ran no test or when
+# its exit code is not the verdict's.
 set(VORNA_TEST_SKIP_CODE 77)
 set(VORNA_TEST_RUNNER "${VORNA_ROOT_DIR}/tests/support/run_to_the_end.sh")
 
@@ -59,9 +61,33 @@ function(vorna_check_time_limits_later)
   endif()
 endfunction()
 
+# vorna_list_after_build(target subsystem timeout [NAME name LAUNCHER launcher]): once `target` is
+# built, its test cases are listed (cmake/VornaListTests.cmake) into the ctest file of this
+# directory: each case a ctest test of its own, or with NAME the whole program one test under
+# LAUNCHER. A program not built yet is one test that fails.
+function(vorna_list_after_build target subsystem timeout)
+  cmake_parse_arguments(VL "" "NAME;LAUNCHER" "" ${ARGN})
+  set(listed "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake")
+  set(one)
+  if(VL_NAME)
+    set(one -D "NAME=${VL_NAME}" -D "LAUNCHER=${VL_LAUNCHER}")
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS "${listed}"
+    COMMAND "${CMAKE_COMMAND}" -D "PROGRAM=$<TARGET_FILE:${target}>" -D "RUNNER=${VORNA_TEST_RUNNER}"
+            -D "OUT=${listed}" ${one}
+            -D "WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}" -D "LABEL=${subsystem}" -D "TIMEOUT=${timeout}"
+            -D "SKIP_CODE=${VORNA_TEST_SKIP_CODE}" -P "${VORNA_ROOT_DIR}/cmake/VornaListTests.cmake"
+    VERBATIM)
+  set(loader "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(WRITE "${loader}"
+    "if(EXISTS \"${listed}\")\n  include(\"${listed}\")\nelse()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${loader}")
+endfunction()
+
 # vorna_tests(subsystem LIBS target...): one test program per tests/<subsystem>/test_*.cpp, linked
 # with the given libraries; each test case is a ctest test of its own, listed once the program
-# is built (cmake/VornaListTests.cmake), run through the runner.
+# is built, run through the runner.
 function(vorna_tests subsystem)
   cmake_parse_arguments(VT "" "" "LIBS" ${ARGN})
   vorna_check_time_limits_later()
@@ -72,18 +98,7 @@ function(vorna_tests subsystem)
     set(target "${subsystem}_${stem}")
     add_executable(${target} ${file})
     target_link_libraries(${target} PRIVATE ${VT_LIBS} vorna_test_main Threads::Threads)
-    set(listed "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake")
-    add_custom_command(TARGET ${target} POST_BUILD
-      BYPRODUCTS "${listed}"
-      COMMAND "${CMAKE_COMMAND}" -D "PROGRAM=$<TARGET_FILE:${target}>" -D "RUNNER=${VORNA_TEST_RUNNER}"
-              -D "OUT=${listed}"
-              -D "WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}" -D "LABEL=${subsystem}" -D "TIMEOUT=300"
-              -D "SKIP_CODE=${VORNA_TEST_SKIP_CODE}" -P "${VORNA_ROOT_DIR}/cmake/VornaListTests.cmake"
-      VERBATIM)
-    set(loader "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
-    file(WRITE "${loader}"
-      "if(EXISTS \"${listed}\")\n  include(\"${listed}\")\nelse()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${loader}")
+    vorna_list_after_build(${target} ${subsystem} 300)
   endforeach()
 endfunction()
 
@@ -92,7 +107,8 @@ endfunction()
 # gives the whole run one private Xvfb (every test case of the program shares it, one after the
 # other), so no two programs ever share a display or its clipboard. The program runs through the
 # runner inside it; the launcher returns the runner's exit code: the program is skipped when
-# every test it ran was skipped, failed when it ended before its last test did.
+# every test it ran was skipped, failed when it ended before its last test did or ran none. A
+# program whose every case is DISABLED_ is a disabled test (it is listed once built, as above).
 function(vorna_display_tests subsystem)
   cmake_parse_arguments(VT "" "" "LIBS" ${ARGN})
   vorna_check_time_limits_later()
@@ -105,7 +121,6 @@ function(vorna_display_tests subsystem)
     add_executable(${target} ${file})
     target_link_libraries(${target} PRIVATE ${VT_LIBS} vorna_test_main Threads::Threads)
     target_compile_definitions(${target} PRIVATE VORNA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    add_test(NAME ${target} COMMAND "${launcher}" "${VORNA_TEST_RUNNER}" $<TARGET_FILE:${target}>)
-    set_tests_properties(${target} PROPERTIES LABELS ${subsystem} TIMEOUT 600 SKIP_RETURN_CODE ${VORNA_TEST_SKIP_CODE})
+    vorna_list_after_build(${target} ${subsystem} 600 NAME ${target} LAUNCHER "${launcher}")
   endforeach()
 endfunction()

@@ -8,10 +8,10 @@
 #   power_cut_ext4.sh <engine_run_batch>
 #
 # Runs as root; exits 77 (skipped) when it cannot mount a loop image or when write-back would
-# reach the device before the copy is taken.
+# reach the device before the copy is taken, but fails when a try failed before.
 set -u
 run_batch=${1:?usage: power_cut_ext4.sh <engine_run_batch>}
-skip() { echo "skipped: $*"; exit 77; }
+. "$(dirname "$0")/../support/script_verdict.sh"
 
 [ "$(id -u)" -eq 0 ] || skip "needs root (loop devices, mount)"
 for tool in mkfs.ext4 e2fsck mount umount sha256sum; do
@@ -152,12 +152,11 @@ try() {
   return $fail
 }
 
-status=0
 for n in 1 2; do
   try "$n"
   rc=$?
-  [ "$rc" -eq 0 ] || status=1
+  [ "$rc" -eq 0 ] || note_failure
   [ "$rc" -eq 2 ] && break
 done
-[ "$status" -eq 0 ] && echo "passed: a power cut after the reinstall left a whole plug-in"
-exit $status
+[ "$failures" -eq 0 ] && echo "passed: a power cut after the reinstall left a whole plug-in"
+end_script

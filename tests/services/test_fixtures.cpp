@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -61,18 +62,27 @@ TEST(FixtureHelpers, AFailureInAChildOfAsUserShowsInItsResult) {
     const char* name;
     std::function<int()> checks;
     int result;
+    bool fails;  // the test fails in this process
   } cases[] = {
-      {"a check that fails", [] { return 6; }, 6},
-      {"a write that fails", [&] { return WriteFile(t / "missing/file", "x") ? 0 : 1; }, 1 | test_support::kFailedInChild},
-      {"an exception", []() -> int { throw std::runtime_error("thrown in the child"); }, test_support::kFailedInChild},
-      {"all well", [] { return 0; }, 0},
+      {"a check that fails", [] { return 6; }, 6, false},
+      {"the ninth check and the last one fail", [] { return 0x100 | INT_MIN; }, 0x100 | INT_MIN, false},
+      {"a write that fails", [&] { return WriteFile(t / "missing/file", "x") ? 0 : 1; }, 1, true},
+      {"an exception", []() -> int { throw std::runtime_error("thrown in the child"); }, ~0, true},
+      {"all well", [] { return 0; }, 0, false},
   };
   for (const Case& c : cases) {
-    const int result = test_support::AsUnprivileged([&] {
-      Quiet();
-      return c.checks();
-    });
+    ::testing::TestPartResultArray failures;
+    int result = 0;
+    {
+      ::testing::ScopedFakeTestPartResultReporter reporter(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+      result = test_support::AsUnprivileged([&] {
+        Quiet();
+        return c.checks();
+      });
+    }
     EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_EQ(failures.size(), c.fails ? 1 : 0) << c.name;
   }
 }
 

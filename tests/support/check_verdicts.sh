@@ -15,7 +15,7 @@ trap 'rm -rf "$scratch"' EXIT
 trap 'exit 143' TERM INT
 
 # Test name and the status ctest must give it in its JUnit file ("run" is passed, "notrun"
-# skipped).
+# skipped, "disabled" not run for its DISABLED property).
 expected='
 Verdicts.Passes run
 Verdicts.FailsAfterPrintingTheSkipMarker fail
@@ -35,6 +35,15 @@ EarlyEnds.RunsItsProgramAgainThenFailsAndExits fail
 display_exits fail
 display_ends_at_once fail
 display_exits_with_skip_code fail
+AfterTheTests.FailsThenAnAtexitHandlerEndsAtOnce fail
+AfterTheTests.FailsThenAStaticDestructorEndsAtOnce fail
+AfterTheTests.FailsWhileAForkedChildRunsToTheEnd fail
+AfterTheTests.ANinthFailingCheckFails fail
+display_only_disabled disabled
+verdicts_filter_matches_nothing fail
+display_filter_matches_nothing fail
+script_fails_then_skips fail
+script_skips notrun
 '
 
 configure=(-S "$here/verdicts" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx")

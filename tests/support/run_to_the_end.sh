@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Runs a GoogleTest program and fails it when it ended before its tests did: a test that calls
-# exit() or _exit() (with 0, the skip code or anything else) leaves gtest's premature-exit file
-# behind, and so does a program that ends before it starts its tests, since the file is made
-# here before the program starts and only gtest removes it, once all its tests have run.
-# Otherwise the program's exit code is returned. The file lives in a scratch folder below
-# $TMPDIR that goes away with this script.
+# Runs a GoogleTest program and takes its verdict from the tests, not from how the program ends.
+# Our test main (tests/support/test_main.cpp) writes "<pid> <verdict>" into the file named by
+# VORNA_TEST_VERDICT once its tests have ended, from the process that started them; the file is
+# made in a scratch folder here, below $TMPDIR, and goes away with this script. The run fails
+# when there is no verdict (a test called exit() or _exit(), with whatever code, or the program
+# ended before its tests), when the verdict comes from another process than the one started
+# here, when it says "failed" or "none" (no test ran), and when the exit code is not the one
+# the verdict goes with (an atexit handler or a static destructor ended the program with another
+# code, a sanitizer's report at exit). Otherwise it returns that code: 0 passed, 77 skipped.
 #
 #   run_to_the_end.sh <test program> [arguments...]
 set -u
@@ -12,12 +15,32 @@ work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 trap 'exit 143' TERM INT
 
-marker="$work/premature-exit"
-: >"$marker" || exit 1
-TEST_PREMATURE_EXIT_FILE="$marker" "$@"
+verdict="$work/verdict"
+# The subshell becomes the program (exec), so its pid is the program's.
+(
+  echo "$BASHPID" >"$work/pid" || exit 1
+  VORNA_TEST_VERDICT="$verdict" exec "$@"
+)
 rc=$?
-if [ -e "$marker" ]; then
+started=$(cat "$work/pid" 2>/dev/null)
+if [ ! -s "$verdict" ]; then
   echo "run_to_the_end: $1 ended before its tests did (exit code $rc)" >&2
+  exit 1
+fi
+read -r pid outcome <"$verdict"
+if [ "$pid" != "$started" ]; then
+  echo "run_to_the_end: the verdict of $1 was written by another process ($pid, not $started)" >&2
+  exit 1
+fi
+case "$outcome" in
+  passed) code=0 ;;
+  skipped) code=77 ;;
+  failed) code=1 ;;
+  none) echo "run_to_the_end: $1 ran no test" >&2; exit 1 ;;
+  *) echo "run_to_the_end: $1 left an unknown verdict: $outcome" >&2; exit 1 ;;
+esac
+if [ "$rc" -ne "$code" ]; then
+  echo "run_to_the_end: $1 ended with exit code $rc after its tests had $outcome" >&2
   exit 1
 fi
 exit $rc

@@ -5,9 +5,10 @@
 // root can become another user: otherwise the checks run as the user who made the test's
 // files, their owner. Expectations that hang on that ask MayWrite; a row that needs a second
 // user asks SkipRowWithoutOtherUser. A GoogleTest assertion that fails in the child (a fixture
-// helper's) shows in the result, since the child's test verdict never reaches this process.
+// helper's) fails the test in this process, since the child's test verdict never reaches it.
 #pragma once
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -36,10 +37,6 @@ inline bool SkipRowWithoutOtherUser(TableRows& rows, const char* row) {
   return !HasOtherUser() && rows.Skip(row, "needs root to act as another user");
 }
 
-// What AsUser adds to the mask when a GoogleTest assertion failed in the child (a fixture
-// helper's, say), whose verdict would otherwise stay in the child: above the exit code's bits.
-inline constexpr int kFailedInChild = 0x100;
-
 // The failed parts of the current test's result so far.
 inline int FailedTestParts() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -50,32 +47,60 @@ inline int FailedTestParts() {
 }
 
 // Runs `checks` in a child process, as the user `uid` (group `gid`) when this process is root,
-// else as this process's user. The result is what `checks` returned (a mask of failed checks),
-// with kFailedInChild added when an assertion failed in the child; 255 when the child could not
-// become that user, or -1 when it did not end normally.
+// else as this process's user, and returns what `checks` returned (a mask of failed checks,
+// every bit of it: it comes back through shared memory, not the exit code). A GoogleTest
+// assertion that failed in the child (a fixture helper's) or an exception fails the current
+// test here, whose verdict it would otherwise never reach, as does a child that could not
+// become that user or ended before its checks did; the result is then ~0 unless the checks
+// returned.
 inline int AsUser(uid_t uid, gid_t gid, const std::function<int()>& checks) {
-  void* shared = mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (shared == MAP_FAILED) return -1;
-  volatile int& failedInChild = *static_cast<int*>(shared);
-  failedInChild = 0;
+  struct Shared {
+    int mask;
+    int returned;       // the checks returned their mask
+    int failedInChild;  // an assertion failed, or an exception was thrown
+  };
+  void* mapped = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) {
+    ADD_FAILURE() << "AsUser: mmap failed";
+    return ~0;
+  }
+  volatile Shared& shared = *static_cast<Shared*>(mapped);
+  shared.mask = ~0;
+  shared.returned = 0;
+  shared.failedInChild = 0;
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    if (geteuid() == 0 && (setgid(gid) != 0 || setuid(uid) != 0)) _exit(255);
+    if (geteuid() == 0 && (setgid(gid) != 0 || setuid(uid) != 0)) {
+      std::perror("AsUser: cannot become the user");
+      _exit(1);
+    }
+    // The child's failures are caught here, whatever reporter the test has put in place, then
+    // told as gtest would.
+    ::testing::TestPartResultArray failures;
     const int before = FailedTestParts();
-    int mask = 0;
     try {
-      mask = checks();
+      ::testing::ScopedFakeTestPartResultReporter reporter(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+      shared.mask = checks();
+      shared.returned = 1;
     } catch (const std::exception& e) {  // never back into the test runner's copy
       std::fprintf(stderr, "exception in the child: %s\n", e.what());
-      failedInChild = 1;
+      shared.failedInChild = 1;
     } catch (...) {
       std::fprintf(stderr, "exception in the child\n");
-      failedInChild = 1;
+      shared.failedInChild = 1;
     }
-    if (FailedTestParts() > before) failedInChild = 1;
+    for (int i = 0; i < failures.size(); ++i) {
+      const ::testing::TestPartResult& part = failures.GetTestPartResult(i);
+      if (!part.failed()) continue;
+      std::fprintf(stderr, "%s:%d: Failure in the child\n%s\n", part.file_name() ? part.file_name() : "?",
+                   part.line_number(), part.message());
+      shared.failedInChild = 1;
+    }
+    if (FailedTestParts() > before) shared.failedInChild = 1;
     std::fflush(nullptr);
-    _exit(mask);
+    _exit(0);
   }
   int status = 0;
   pid_t ended = -1;
@@ -83,10 +108,17 @@ inline int AsUser(uid_t uid, gid_t gid, const std::function<int()>& checks) {
     do ended = waitpid(pid, &status, 0);
     while (ended < 0 && errno == EINTR);
   }
-  const bool failed = failedInChild != 0;
-  munmap(shared, sizeof(int));
-  if (pid < 0 || ended != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status) | (failed ? kFailedInChild : 0);
+  const int mask = shared.mask;
+  const bool returned = shared.returned != 0, failedInChild = shared.failedInChild != 0;
+  munmap(mapped, sizeof(Shared));
+  if (pid < 0 || ended != pid) {
+    ADD_FAILURE() << "AsUser: the child could not be started or waited for";
+    return ~0;
+  }
+  if (failedInChild) ADD_FAILURE() << "AsUser: a check failed in the child (see its output above)";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || (!returned && !failedInChild))
+    ADD_FAILURE() << "AsUser: the child ended before its checks did, status " << status;
+  return mask;
 }
 
 // As "nobody".
