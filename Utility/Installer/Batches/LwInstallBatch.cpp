@@ -46,13 +46,16 @@ LwInstallBatch::~LwInstallBatch() = default;
 
 void LwInstallBatch::RefreshFileConflict() {
   InstallBatch::RefreshFileConflict();
+  // The text of a transfer's destination file, its placeholders replaced.
+  const auto read = [this](const FileTransfer& t, DynamicString<char>& text) {
+    Path<wchar_t> file(t.destination);
+    ReplacePathVariables(file);
+    return SysIO::ReadTextUTF8FileToDACSTR(file.data, text) == FileResult_Ok;
+  };
   extensionsPresent = false;
   for (const FileTransfer* t : transfers) {
-    if (!t || t->type != transfer_LwExtensions) continue;
-    Path<wchar_t> file(t->destination);
-    ReplacePathVariables(file);
     DynamicString<char> text;
-    if (SysIO::ReadTextUTF8FileToDACSTR(file.data, text) != FileResult_Ok) continue;
+    if (!t || t->type != transfer_LwExtensions || !read(*t, text)) continue;
     // Named where the removal would take a block out: what a removal rewrites.
     DynamicString<char> cleaned(text);
     LwExtRemovePluginBlocks(cleaned);
@@ -64,10 +67,8 @@ void LwInstallBatch::RefreshFileConflict() {
   menuPresent = false;
   for (const FileTransfer* t : transfers) {
     if (!t || t->type != transfer_LwMenu) continue;
-    Path<wchar_t> menu(t->destination);
-    ReplacePathVariables(menu);
     DynamicString<char> text;
-    if (SysIO::ReadTextUTF8FileToDACSTR(menu.data, text) != FileResult_Ok) return;
+    if (!read(*t, text)) return;
     if (LwMenuShowsPluginEntries(text)) {
       menuPresent = true;
       return;
