@@ -1,8 +1,9 @@
 # Shell functions for the scripts that start a private X server. Source it; it sets no options.
 #
-#   start_private_xvfb DIR   starts Xvfb on a display number the server picks itself, its log
-#                            and display file in DIR; sets XVFB_PID and XVFB_DISPLAY (":N").
-#                            Fails (with the server's log on stderr) when no display came.
+#   start_private_xvfb DIR [OPTION...]  starts Xvfb (with the OPTIONs, such as -extension GLX)
+#                            on a display number the server picks itself, its log and display
+#                            file in DIR; sets XVFB_PID and XVFB_DISPLAY (":N"). Fails (with the
+#                            server's log on stderr) when no display came.
 #   stop_process PID [SECONDS]  SIGTERM, then up to SECONDS (default 5) for it to end, then
 #                            SIGKILL; waits for it when it is this shell's child. Never hangs on
 #                            a process that ignores SIGTERM.
@@ -24,9 +25,10 @@ stop_process() {
 
 start_private_xvfb() {
   local dir="$1" i
+  shift
   XVFB_PID=""
   XVFB_DISPLAY=""
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset "$@" 3>"$dir/display" 2>"$dir/xvfb.log" &
   XVFB_PID=$!
   # The server writes its display number once it accepts connections.
   for ((i = 0; i < 200; i++)); do

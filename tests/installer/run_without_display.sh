@@ -16,7 +16,7 @@ set -u
 runsh="$1"
 program="$2"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-. "$here/../../scripts/lib/xvfb.sh" # stop_process
+. "$here/../../scripts/lib/xvfb.sh"
 work=$(mktemp -d)
 XVFB_PID=""
 RUN_PID=""
@@ -84,19 +84,8 @@ free_display() {
 }
 
 # A server without GLX, on a display number it picks itself.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -extension GLX 3>"$work/xvfb.display" 2>"$work/xvfb.log" &
-XVFB_PID=$!
-for ((i = 0; i < 200; i++)); do
-  [ -s "$work/xvfb.display" ] && break
-  kill -0 "$XVFB_PID" 2>/dev/null || break
-  sleep 0.05
-done
-noglx=":$(tr -dc '0-9' <"$work/xvfb.display")"
-if [ "$noglx" = ":" ]; then
-  echo "Xvfb did not start:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
+start_private_xvfb "$work" -extension GLX || exit 1
+noglx=$XVFB_DISPLAY
 noserver=$(free_display) || { echo "no free display number" >&2; exit 1; }
 
 # start NAME OPTION ENV...: starts run.sh (with OPTION unless it is "-") under ENV, in a process
