@@ -12,6 +12,21 @@
 #
 #   -D PROGRAM=... -D RUNNER=... -D OUT=... -D WORKING_DIR=... -D LABEL=... -D TIMEOUT=...
 #   -D SKIP_CODE=... [-D NAME=... -D LAUNCHER=...]
+
+# The list holds every case, whatever the build's environment asks of a test run: the variables
+# through which GoogleTest is told what to run and where to report (every GTEST_* flag, the
+# filter, sharding and its status file, output among them; Bazel's TESTBRIDGE_* filter and
+# fail-fast; XML_OUTPUT_FILE; TEST_PREMATURE_EXIT_FILE) and our VORNA_TEST_VERDICT are dropped
+# before the program is asked. A filter in the build's environment would leave the other cases
+# out of every later run, until the program is linked again; the others make the listing fail
+# or write files.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E environment OUTPUT_VARIABLE environment)
+string(REGEX MATCHALL "\n(GTEST_|TESTBRIDGE_)[A-Za-z0-9_]*=" drop "\n${environment}")
+list(TRANSFORM drop REPLACE "^\n(.*)=$" "\\1")
+foreach(variable IN LISTS drop ITEMS XML_OUTPUT_FILE TEST_PREMATURE_EXIT_FILE VORNA_TEST_VERDICT)
+  unset(ENV{${variable}})
+endforeach()
+
 execute_process(
   COMMAND "${PROGRAM}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIR}"

@@ -2,8 +2,11 @@
 # ctest's verdicts follow how our test programs end, never what they print: builds the small
 # project in tests/support/verdicts (made with cmake/VornaTargets.cmake, in a scratch folder
 # below $TMPDIR that goes away), runs its tests as scripts/test.sh does and compares ctest's own
-# results (its JUnit file) with the verdict each test must have. The run must leave nothing in
-# its TMPDIR, and a run of the folder configured again without tests must fail.
+# results (its JUnit file) with the verdict each test must have. Before that run, its programs
+# are linked again under environments that tell GoogleTest to run fewer tests or to report
+# elsewhere (a filter, sharding, an output file...): ctest's list of tests must still hold every
+# case after each, so the run that follows runs them all. The run must leave nothing in its
+# TMPDIR, and a run of the folder configured again without tests must fail.
 #
 #   check_verdicts.sh <cmake> <ctest> <c++ compiler> <generator> [make program]
 set -u
@@ -54,6 +57,54 @@ if ! "$cmake" "${configure[@]}" -B "$scratch/build" >"$scratch/configure.log" 2>
   cat "$scratch/configure.log" "$scratch/build.log" >&2
   exit 1
 fi
+fail=0
+
+# Environments a build may run in, one a row: each variable GoogleTest reads there would fail the
+# listing or shorten a program's list of cases, were it left to the listing. @blocked@ is a file:
+# nothing can be made below it, not by root either. The first row holds those that change nothing
+# in the list today (GTEST_FLAGFILE names a file with a filter); the last, a filter that matches
+# one case, is the build the run below follows.
+hostile='
+GTEST_FLAGFILE=@flags@ GTEST_ALSO_RUN_DISABLED_TESTS=1 GTEST_LIST_TESTS=1 GTEST_REPEAT=2 GTEST_SHUFFLE=1 GTEST_FAIL_FAST=1 GTEST_BRIEF=1 VORNA_TEST_VERDICT=@blocked@/verdict
+TESTBRIDGE_TEST_ONLY=EarlyEnds.Passes
+GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=2
+GTEST_SHARD_STATUS_FILE=@blocked@/status
+GTEST_OUTPUT=xml:@blocked@/listing.xml
+XML_OUTPUT_FILE=@blocked@/listing.xml
+TEST_PREMATURE_EXIT_FILE=@blocked@/running
+GTEST_FILTER=Verdicts.Passes
+'
+: >"$scratch/blocked"
+echo "--gtest_filter=Verdicts.Passes" >"$scratch/flags"
+# ctest's list: "name" or "name (Disabled)" a line, as the expected verdicts have it.
+listed() { "$ctest" --test-dir "$scratch/build" -N | sed -n 's/^ *Test *#[0-9]*: //p' | sort; }
+every=$(echo "$expected" | sed '/^$/d; s/ disabled$/ (Disabled)/; s/ [a-z]*$//' | sort)
+folders=("$scratch/build/plain" "$scratch/build/display")
+if [ -z "$(find "${folders[@]}" -maxdepth 1 -type f -perm -u=x -print -quit)" ]; then
+  echo "no test program in ${folders[*]}" >&2
+  exit 1
+fi
+while read -r row; do
+  [ -n "$row" ] || continue
+  read -r -a words <<<"$row"
+  assignments=()
+  for word in "${words[@]}"; do
+    word=${word//@blocked@/$scratch/blocked}
+    assignments+=("${word//@flags@/$scratch/flags}")
+  done
+  # Every test program goes, so that the build links it again and lists its cases.
+  find "${folders[@]}" -maxdepth 1 -type f -perm -u=x -delete
+  if ! env "${assignments[@]}" "$cmake" --build "$scratch/build" --parallel 4 </dev/null >"$scratch/rebuild.log" 2>&1; then
+    echo "the verdicts project does not build under $row:" >&2
+    cat "$scratch/rebuild.log" >&2
+    fail=1
+  elif [ "$(listed)" != "$every" ]; then
+    echo "ctest's list after a build under $row differs from every case (< every case, > ctest's):" >&2
+    diff <(echo "$every") <(listed) >&2
+    fail=1
+  fi
+done <<<"$hostile"
+
 mkdir "$scratch/tmp"
 TMPDIR="$scratch/tmp" run_tests "$ctest" "$scratch/build" --output-junit "$scratch/results.xml" >"$scratch/ctest.log" 2>&1
 ran=$?
@@ -61,7 +112,6 @@ left=$(find "$scratch/tmp" -mindepth 1 -maxdepth 1)
 
 # One "name status" line per <testcase> element of ctest's results.
 results=$(sed -n 's/.*<testcase name="\([^"]*\)".* status="\([a-z]*\)".*/\1 \2/p' "$scratch/results.xml" 2>/dev/null | sort)
-fail=0
 if [ "$ran" -eq 0 ]; then echo "ctest passed a run with failing tests" >&2; fail=1; fi
 if [ -n "$left" ]; then echo "the run left in its TMPDIR:" >&2; echo "$left" >&2; fail=1; fi
 if [ "$results" != "$(echo "$expected" | sed '/^$/d' | sort)" ]; then
