@@ -247,14 +247,14 @@ void Installer::QuickRemoveFrom(s32 row) { QuickChooseRow(false, row); }
 void Installer::QuickChooseAll(bool install) {
   for (InstallBatch* b : batches)
     if (b) b->QuickChooseAll(install);
-  LwInstallBatch::ShareRemovals(batches.items, batches.count);
+  LwInstallBatch::ShareChoices(batches.items, batches.count);
   CreatePanelFix();
 }
 
 void Installer::QuickChooseRow(bool install, s32 row) {
   for (s32 i = 0; i < batches.count; ++i)
     if (InstallBatch* b = batches.items[i]) b->QuickChooseRow(install, i == row);
-  LwInstallBatch::ShareRemovals(batches.items, batches.count);
+  LwInstallBatch::ShareChoices(batches.items, batches.count);
   CreatePanelFix();
 }
 

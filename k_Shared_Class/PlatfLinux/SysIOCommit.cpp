@@ -1,6 +1,7 @@
 // SysIO's steps of a commit: staging names, the exchange and the rename that never replaces,
-// flushes, the same-mount test, the look-ups that tell what a removal could not take, and the
-// exclusive lock on a file that keeps two writers apart.
+// flushes, the same-mount test, the look-ups that tell what a removal could not take, the
+// entries a run takes away (TakenEntries), and the exclusive lock on a file that keeps two
+// writers apart.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -12,7 +13,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "k_Shared_Class/PlatfLinux/SysIOFilesPosix.h"
@@ -513,6 +516,117 @@ bool SysIO::FirstUnreadable(const Path<wchar_t>& folder, Path<wchar_t>& file) {
     }
   }
   return false;
+}
+
+// ---- the entries a run takes away ----
+
+struct TakenEntries::s_Data {
+  // A place that goes: the folder holding the entry, and its name.
+  struct s_Place {
+    dev_t dev;
+    ino_t ino;
+    std::string name;
+    bool replaced;
+    std::string replacement;
+  };
+  std::vector<s_Place> places;
+  std::set<std::pair<dev_t, ino_t>> folders;  // every folder that goes, at any depth
+
+  const s_Place* PlaceAt(const struct stat& folder, const std::string& name) const {
+    for (const s_Place& p : places)
+      if (p.dev == folder.st_dev && p.ino == folder.st_ino && p.name == name) return &p;
+    return nullptr;
+  }
+  bool Goes(const struct stat& folder) const { return folders.count({folder.st_dev, folder.st_ino}) > 0; }
+
+  // The folder and every folder below it, links not followed.
+  bool AddFolder(const std::string& path, const struct stat& st) {
+    if (!folders.insert({st.st_dev, st.st_ino}).second) return true;
+    DIR* d = opendir(path.c_str());
+    if (!d) return false;
+    std::vector<std::string> below;
+    while (const dirent* e = readdir(d)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      below.push_back(path + "/" + e->d_name);
+    }
+    closedir(d);
+    bool whole = true;
+    for (const std::string& b : below) {
+      struct stat bst;
+      if (lstat(b.c_str(), &bst) == 0 && S_ISDIR(bst.st_mode)) whole = AddFolder(b, bst) && whole;
+    }
+    return whole;
+  }
+};
+
+TakenEntries::TakenEntries() : data_(new s_Data) {}
+
+TakenEntries::~TakenEntries() { delete data_; }
+
+bool TakenEntries::Add(const wchar_t* path, const wchar_t* replacement) {
+  Utf8 p8(Safe(path));
+  std::string folder, name;
+  std::vector<s_WayEntry> at;
+  if (p8.text[0] == 0 || !SplitEntry(p8.text, folder, name) || !Resolve(folder.c_str(), at, nullptr) ||
+      !at.back().stands)
+    return true;
+  const std::string child = ChildOf(at, name);
+  struct stat st;
+  if (lstat(child.c_str(), &st) != 0) return true;
+  s_Data::s_Place place{at.back().st.st_dev, at.back().st.st_ino, name, replacement != nullptr, std::string()};
+  if (replacement) place.replacement = Utf8(replacement).text;
+  data_->places.push_back(std::move(place));
+  return !S_ISDIR(st.st_mode) || data_->AddFolder(child, st);
+}
+
+bool TakenEntries::TakesAway(const wchar_t* path) const {
+  Utf8 p8(Safe(path));
+  struct stat st;
+  std::vector<std::string> rest;
+  if (p8.text[0] == 0 || stat(p8.text, &st) != 0 || !WayOf(p8.text, rest)) return false;
+  // The walk of PassesEntry, the folder reached at each step held by its status.
+  std::string resolved;
+  struct stat here;
+  if (!StatResolved(resolved, here)) return false;
+  int links = 0;
+  while (!rest.empty()) {
+    const std::string name = std::move(rest.back());
+    rest.pop_back();
+    if (name == ".") continue;
+    if (name == "..") {
+      const size_t slash = resolved.rfind('/');
+      resolved.resize(slash == std::string::npos ? 0 : slash);
+      if (!StatResolved(resolved, here)) return false;
+      continue;
+    }
+    if (data_->Goes(here)) return true;
+    if (const s_Data::s_Place* place = data_->PlaceAt(here, name)) {
+      if (!place->replaced) return true;
+      // The rest of the way goes on in the copy that takes the place.
+      std::string copied = place->replacement;
+      for (auto it = rest.rbegin(); it != rest.rend(); ++it) copied += "/" + *it;
+      return stat(copied.c_str(), &st) != 0;
+    }
+    std::string next = resolved + "/" + name;
+    if (lstat(next.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode)) {
+      char target[PATH_MAX];
+      const ssize_t n = readlink(next.c_str(), target, sizeof target - 1);
+      if (n <= 0 || ++links > 40) return false;
+      target[n] = 0;
+      if (target[0] == '/') {
+        resolved.clear();
+        if (!StatResolved(resolved, here)) return false;
+      }
+      PushComponents(rest, target);
+      continue;
+    }
+    if (!S_ISDIR(st.st_mode) && !rest.empty()) return false;
+    resolved = std::move(next);
+    here = st;
+  }
+  // The end itself: a folder that goes, reached where it is mounted.
+  return S_ISDIR(here.st_mode) && data_->Goes(here);
 }
 
 // ---- an exclusive lock on a file ----

@@ -8,6 +8,7 @@
 //                                           Web (virtual), per-user folders, file queries,
 //                                           whole text files, single entries, scans and
 //                                           trees, the steps of a commit, programs (static)
+//   TakenEntries                            what a run takes away, and the ways it breaks
 //   e_EntryKind, e_StepResult               what stands at a path; how a commit step ended
 //   ExecutePythonScript                     not supported here
 //
@@ -328,6 +329,32 @@ public:
   static bool OpenWithDefaultPrg(const DynamicString<wchar_t>& path);
   // The application bundle (the nearest folder ending in ".app") holding the running program.
   static bool PathToCurrentExe(Path<wchar_t>& path);
+};
+
+// The entries that a run takes away, gathered before it changes anything, and whether a path
+// still leads where it led once they are gone. An entry is held by its place as the system
+// finds it (the folder holding it, by identity, and its name); a folder that goes takes all
+// that lies below it, however a way reaches it (a link into it, a mount of it elsewhere), and
+// a hard link of a file that goes still leads to the file. Used by one thread at a time.
+class TakenEntries {
+public:
+  TakenEntries();
+  ~TakenEntries();
+  TakenEntries(const TakenEntries&) = delete;
+  TakenEntries& operator=(const TakenEntries&) = delete;
+
+  // What stands at `path` goes: a link itself (never followed), a file, a folder with all in
+  // it. With `replacement`, a copy of that folder takes its place. Nothing standing there adds
+  // nothing. False when a folder below it could not be listed (the rest is still taken).
+  bool Add(const wchar_t* path, const wchar_t* replacement);
+  // Whether what `path` leads to now, as the system resolves it, stands and will not once the
+  // entries are gone: its way passes a place that goes, or enters a folder that goes, or passes
+  // a replaced place and what follows there is not in the replacement.
+  bool TakesAway(const wchar_t* path) const;
+
+private:
+  struct s_Data;
+  s_Data* data_;
 };
 
 // Running scripts is not supported on this platform.

@@ -492,13 +492,15 @@ s32 Row(const Container<InstallBatch>& batches, const std::string& name) {
 }
 
 // A run with the choices of one row's button (install or remove), as the Installer makes them
-// (`shared`), or as it made them before a removal took in the hosts sharing the plug-in folder.
+// (`shared`), or as an earlier installer ran it: on that host alone, blind to the others.
 void RunRow(const std::string& name, bool install, bool shared = true) {
   std::unique_ptr<Container<InstallBatch>> batches(Discover());
   const s32 row = Row(*batches, name);
   for (s32 i = 0; i < batches->count; ++i) batches->items[i]->QuickChooseRow(install, i == row);
-  if (shared) LwInstallBatch::ShareRemovals(batches->items, batches->count);
-  InstallBatchProcessor p(*batches);
+  if (shared) LwInstallBatch::ShareChoices(batches->items, batches->count);
+  Container<InstallBatch> alone;
+  if (!shared && row >= 0) alone.Move(batches->Take(row));
+  InstallBatchProcessor p(shared ? *batches : alone);
   RunToEnd(p);
   EXPECT_EQ(Texts(p.errors), std::vector<std::string>{}) << name;
 }
@@ -517,7 +519,7 @@ public:
 void KilledRemoveFromAll() {
   std::unique_ptr<Container<InstallBatch>> batches(Discover());
   for (InstallBatch* b : *batches) b->QuickChooseAll(false);
-  LwInstallBatch::ShareRemovals(batches->items, batches->count);
+  LwInstallBatch::ShareChoices(batches->items, batches->count);
   const s32 first = Row(*batches, "LightWave 2018.0");
   ASSERT_GE(first, 0);
   const pid_t pid = fork();
@@ -610,7 +612,7 @@ TEST(WholeEngine, ARemovalTakesTheEntriesOfAHostWhosePluginFilesAreGone) {
           batches->items[i]->QuickChooseAll(false);
         else
           batches->items[i]->QuickChooseRow(false, i == row);
-      LwInstallBatch::ShareRemovals(batches->items, batches->count);
+      LwInstallBatch::ShareChoices(batches->items, batches->count);
       EXPECT_EQ(h2019->filesInstall.value, choice_Remove);
       EXPECT_EQ(h2019->menuInstall.value, choice_Remove);
       InstallBatchProcessor p(*batches);
@@ -670,7 +672,7 @@ TEST(WholeEngine, ARowRemovalOfASharedPluginFolderTakesTheEntriesOfEveryHostShar
     ASSERT_GE(row, 0);
     ASSERT_GE(other, 0);
     for (s32 i = 0; i < batches->count; ++i) batches->items[i]->QuickChooseRow(false, i == row);
-    LwInstallBatch::ShareRemovals(batches->items, batches->count);
+    LwInstallBatch::ShareChoices(batches->items, batches->count);
     const LwInstallBatch* sharer = static_cast<const LwInstallBatch*>(batches->items[other]);
     EXPECT_EQ(sharer->filesInstall.value, linked ? choice_Remove : choice_Keep);
     EXPECT_EQ(sharer->menuInstall.value, linked ? choice_Remove : choice_Keep);

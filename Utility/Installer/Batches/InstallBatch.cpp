@@ -355,6 +355,17 @@ void InstallBatch::RefreshFileConflict() {
   }
 }
 
+void InstallBatch::AddTakenEntries(TakenEntries& taken) const {
+  const s32 choice = filesInstall.value;
+  if (choice != choice_Install && choice != choice_Remove) return;
+  for (const FileTransfer* t : transfers) {
+    if (!t || !IsFolderKind(*t) || !t->removeFolder) continue;
+    Path<wchar_t> destination(t->destination);
+    ReplacePathVariables(destination);
+    taken.Add(Trimmed(destination).data, choice == choice_Install ? t->source.data : nullptr);
+  }
+}
+
 e_InstallBatchFix InstallBatch::CheckAndFix(const FileTransfer& /*transfer*/) { return fix_None; }
 
 void InstallBatch::CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes) {

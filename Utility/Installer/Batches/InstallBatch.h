@@ -37,6 +37,7 @@ class BatchCommit;
 class InstallBatch;
 class InstallReport;
 class SysIOInfoCallback;
+class TakenEntries;
 
 // What a run does with a kept folder that lies in a place of one of its steps.
 enum e_Crossing : int {
@@ -178,6 +179,9 @@ public:
   // Replaces the first "%PATH%", then the first "%CONFIG_PATH%", dropping a trailing "/" of
   // the value.
   void ReplacePathVariables(Path<wchar_t>& path) const;
+  // What its files choice takes away, as the destinations stand now: each folder of a folder
+  // transfer that removes its folder, replaced by the transfer's source when installing.
+  void AddTakenEntries(TakenEntries& taken) const;
 
 protected:
   // Before anything is removed: every folder that a transfer will copy from must exist and

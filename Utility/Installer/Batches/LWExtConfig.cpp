@@ -97,7 +97,7 @@ s32 CloseAfter(const char* t, s32 n, s32 p) {
 
 }  // namespace
 
-void LwExtRemovePluginBlocks(DynamicString<char>& text) {
+void LwExtRemovePluginBlocks(DynamicString<char>& text, Container<DynamicString<char>>* removed) {
   const s32 marker = static_cast<s32>(std::strlen(kPluginMarker));
   s32 from = 0;
   for (;;) {
@@ -119,6 +119,11 @@ void LwExtRemovePluginBlocks(DynamicString<char>& text) {
     s32 after = close + 1;
     while (after < n && IsLineEnd(base[after])) ++after;
     const s32 end = after < n && base[after] == '}' ? after : after - 1;
+    if (removed) {
+      DynamicString<char>* block = new DynamicString<char>();
+      block->SetString(base + open, end - open + 1);
+      removed->Move(block);
+    }
     text.DelInterval(open, end);
     if (text.count <= 1) return;
     // The text before the block was searched already, up to a marker that the join may make;
@@ -129,6 +134,37 @@ void LwExtRemovePluginBlocks(DynamicString<char>& text) {
       from = lineStart;
     else
       from = open >= marker ? open - marker + 1 : 0;
+  }
+}
+
+void LwExtPluginModules(const DynamicString<char>& text, Container<DynamicString<char>>& modules) {
+  DynamicString<char> rest(text);
+  Container<DynamicString<char>> blocks;
+  LwExtRemovePluginBlocks(rest, &blocks);
+  constexpr const char kKeyword[] = "Module";
+  const s32 keyword = static_cast<s32>(sizeof kKeyword - 1);
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  for (const DynamicString<char>* block : blocks) {
+    const char* t = block->data;
+    const s32 n = block->Length();
+    for (s32 start = 0; start < n;) {
+      const Line line = LineAt(t, n, start);
+      start = line.end + 1;
+      s32 k = line.start;
+      while (k < line.end && blank(t[k])) ++k;
+      if (line.end - k <= keyword || std::strncmp(t + k, kKeyword, keyword) != 0 || !blank(t[k + keyword])) continue;
+      k += keyword;
+      while (k < line.end && blank(t[k])) ++k;
+      if (k >= line.end || t[k] != '"') continue;
+      const s32 close = StringEnd(t, k, line.end);
+      if (close >= line.end) continue;
+      DynamicString<char>* module = new DynamicString<char>();
+      for (s32 j = k + 1; j < close; ++j) {
+        if (t[j] == '\\' && j + 1 < close) ++j;
+        module->Add(t[j]);
+      }
+      modules.Move(module);
+    }
   }
 }
 

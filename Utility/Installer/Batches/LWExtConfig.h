@@ -6,6 +6,7 @@
 // LwInstallBatch::DoExtensionsInstall's. Both texts are UTF-8 bytes without zeros.
 #pragma once
 
+#include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/DynamicString.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Path.h"
 
@@ -15,7 +16,13 @@
 // that "{" and the marker) is left alone; a marker with no "}" after it ends the removal.
 // A brace inside a quoted string ("..." on one line, such as a folder name; a backslash in it
 // escapes the next byte) is text; a quotation mark without a partner on its line is text too.
-void LwExtRemovePluginBlocks(DynamicString<char>& text);
+// With `removed`, each block taken out is appended to it.
+void LwExtRemovePluginBlocks(DynamicString<char>& text, Container<DynamicString<char>>* removed = nullptr);
+
+// The modules that the plug-in's blocks name: the string after each "Module" that begins a
+// line of such a block (blanks before and after it), its escapes undone, in the order of the
+// text. A line whose string does not close names nothing.
+void LwExtPluginModules(const DynamicString<char>& text, Container<DynamicString<char>>& modules);
 
 // Whether the plug-in folder can stand in one of the file's strings: a string holds no line break.
 bool LwExtCanName(const Path<wchar_t>& pluginFolder);

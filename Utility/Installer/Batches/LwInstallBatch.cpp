@@ -4,6 +4,7 @@
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Sort.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
 #include "k_Shared_Class/system/SysIO.h"
 #include "Utility/Installer/Batches/BatchCommit.h"
 #include "Utility/Installer/Batches/FileTransfer.h"
@@ -314,28 +315,106 @@ bool LwInstallBatch::PluginFolder(Path<wchar_t>& folder) const {
   return false;
 }
 
-void LwInstallBatch::ShareRemovals(InstallBatch* const* batches, s32 count) {
-  const auto lw = [&](s32 i) -> LwInstallBatch* {
-    InstallBatch* b = batches[i];
-    return b && b->Type() == batch_LightWave ? static_cast<LwInstallBatch*>(b) : nullptr;
-  };
-  // A host taken in may share its folder with a further one: until nothing changes.
+void LwInstallBatch::NamedModules(Container<Path<wchar_t>>& modules) const {
+  for (const FileTransfer* t : transfers) {
+    if (!t || t->type != transfer_LwExtensions) continue;
+    Path<wchar_t> file(t->destination);
+    ReplacePathVariables(file);
+    DynamicString<char> text;
+    if (SysIO::ReadTextUTF8FileToDACSTR(file.data, text) != FileResult_Ok) continue;
+    Container<DynamicString<char>> named;
+    LwExtPluginModules(text, named);
+    for (const DynamicString<char>* m : named)
+      if (m->Length() > 0 && m->data[0] == '/') modules.Move(new Path<wchar_t>(Utf32(m->data).text));
+  }
+}
+
+namespace {
+
+LwInstallBatch* LightWaveAt(InstallBatch* const* batches, s32 i) {
+  InstallBatch* b = batches[i];
+  return b && b->Type() == batch_LightWave ? static_cast<LwInstallBatch*>(b) : nullptr;
+}
+
+// Whether the batch's files choice takes anything away.
+bool Takes(const InstallBatch* b) {
+  return b && (b->filesInstall.value == choice_Install || b->filesInstall.value == choice_Remove);
+}
+
+// Whether a module of `host` goes with `taken`.
+bool NamesTaken(const LwInstallBatch& host, const TakenEntries& taken) {
+  Container<Path<wchar_t>> modules;
+  host.NamedModules(modules);
+  for (const Path<wchar_t>* m : modules)
+    if (taken.TakesAway(m->data)) return true;
+  return false;
+}
+
+// A plug-in folder that is a mount point: no step can replace or remove it.
+bool PluginFolderIsMounted(const LwInstallBatch& host) {
+  Path<wchar_t> folder, parent;
+  return host.PluginFolder(folder) && folder.FolderOf(parent) && SysIO::EntryKind(folder.data) == Entry_Folder &&
+         !SysIO::SameMount(parent.data, folder.data);
+}
+
+}  // namespace
+
+void LwInstallBatch::ShareChoices(InstallBatch* const* batches, s32 count) {
+  // A host taken in may take away what a further one names: until nothing changes.
   for (bool changed = true; changed;) {
     changed = false;
     for (s32 r = 0; r < count; ++r) {
-      const LwInstallBatch* removing = lw(r);
+      const InstallBatch* taking = batches[r];
+      if (!Takes(taking)) continue;
+      const bool install = taking->filesInstall.value == choice_Install;
+      TakenEntries taken;
+      taking->AddTakenEntries(taken);
       Path<wchar_t> removed;
-      if (!removing || removing->filesInstall.value != choice_Remove || !removing->PluginFolder(removed)) continue;
+      const LwInstallBatch* removing = LightWaveAt(batches, r);
+      const bool removesFolder = !install && removing && removing->PluginFolder(removed);
       for (s32 s = 0; s < count; ++s) {
-        LwInstallBatch* sharer = lw(s);
+        LwInstallBatch* sharer = LightWaveAt(batches, s);
+        if (!sharer || s == r || sharer->filesInstall.value == choice_Remove) continue;
         Path<wchar_t> folder;
-        if (!sharer || s == r || sharer->filesInstall.value == choice_Remove || !sharer->HoldsPlugin() ||
-            !sharer->PluginFolder(folder) || !SysIO::LiesIn(folder.data, removed.data, true))
-          continue;
-        sharer->filesInstall.value = choice_Remove;
-        if (sharer->menuPresent) sharer->menuInstall.value = choice_Remove;
+        const bool inRemoved = removesFolder && sharer->HoldsPlugin() && sharer->PluginFolder(folder) &&
+                               SysIO::LiesIn(folder.data, removed.data, true);
+        const bool names = sharer->filesInstall.value == choice_Keep && !PluginFolderIsMounted(*sharer) &&
+                           NamesTaken(*sharer, taken);
+        if (!inRemoved && !names) continue;
+        sharer->filesInstall.value = install ? choice_Install : choice_Remove;
+        if (install)
+          sharer->menuInstall.value = choice_Install;
+        else if (sharer->menuPresent)
+          sharer->menuInstall.value = choice_Remove;
         changed = true;
       }
     }
   }
+}
+
+bool LwInstallBatch::CheckNamedModules(InstallReport& report, const InstallBatch* const* batches, s32 count) {
+  bool clear = true;
+  for (s32 r = 0; r < count; ++r) {
+    const InstallBatch* taking = batches[r];
+    if (!Takes(taking)) continue;
+    TakenEntries taken;
+    taking->AddTakenEntries(taken);
+    const DynamicString<wchar_t> message(taking->filesInstall.value == choice_Install ? L"Cannot replace a module that "
+                                                                                      : L"Cannot remove a module that ");
+    for (s32 h = 0; h < count; ++h) {
+      const InstallBatch* b = batches[h];
+      if (h == r || !b || b->Type() != batch_LightWave || b->filesInstall.value != choice_Keep) continue;
+      Container<Path<wchar_t>> modules;
+      static_cast<const LwInstallBatch*>(b)->NamedModules(modules);
+      for (const Path<wchar_t>* m : modules) {
+        if (!taken.TakesAway(m->data)) continue;
+        DynamicString<wchar_t> text(message);
+        text.AddString(b->name.TextOrEmpty(), L" names: ");
+        report.AddError(text.data, m->data);
+        clear = false;
+        break;
+      }
+    }
+  }
+  return clear;
 }

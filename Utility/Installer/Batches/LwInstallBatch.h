@@ -45,12 +45,25 @@ public:
   // files choice, and removing files that are not there changes nothing.
   void QuickChooseAll(bool install) override;
   void QuickChooseRow(bool install, bool chosen) override;
-  // Once the choices are made: a removal of a host's plug-in folder removes the plug-in from
-  // every other LightWave host whose plug-in folder lies there as the system resolves it (a
-  // configuration folder that is a link to another's) and that holds the plug-in, files choice
-  // and, with its menu entries present, menu choice choice_Remove, so that no host is left
-  // naming the modules that went. `batches` in the order of the list.
-  static void ShareRemovals(InstallBatch* const* batches, s32 count);
+  // Once the choices are made, so that no host is left naming a module that the run takes
+  // away: a LightWave host whose files choice is choice_Keep and whose extension entries name
+  // a module that another batch's files choice removes or replaces, as the system resolves
+  // the module's path (through links, hard links and mounts), takes that batch's choice:
+  // choice_Install for its files and menu, or choice_Remove for its files and, with its menu
+  // entries present, its menu. A host whose own plug-in folder is a mount point is left to the
+  // run to refuse, since its folder cannot be replaced. A removal of a plug-in folder also
+  // takes in every other LightWave host that holds the plug-in and whose plug-in folder lies
+  // there as the system resolves it. Until no choice changes; `batches` in the order of the
+  // list.
+  static void ShareChoices(InstallBatch* const* batches, s32 count);
+  // Before a run changes anything: false, with an error for each host, when a LightWave host whose
+  // files choice is choice_Keep names a module that the run removes ("Cannot remove a module
+  // that <host> names: " and the module) or replaces by none ("Cannot replace a module that
+  // <host> names: ").
+  static bool CheckNamedModules(InstallReport& report, const InstallBatch* const* batches, s32 count);
+  // The modules that its extension file names in the plug-in's blocks, as the file stands now
+  // (an unreadable file names none); absolute paths only.
+  void NamedModules(Container<Path<wchar_t>>& modules) const;
   // The plug-in folder that the extension file names (the extension transfer's `auxPath`);
   // false for a host without one.
   bool PluginFolder(Path<wchar_t>& folder) const;
