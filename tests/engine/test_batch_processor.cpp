@@ -3,15 +3,19 @@
 // engine on fixture trees: discovery, install into all, install again, remove from all.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
 #include "tests/engine/engine_fixtures.h"
+#include "tests/support/table_rows.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
 #include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Batches/InstallBatchGen.h"
@@ -692,4 +696,189 @@ TEST(WholeEngine, ARowRemovalOfASharedPluginFolderTakesTheEntriesOfEveryHostShar
     }
     ExpectSame(before, StampOf(ext116), ext116);
   }
+}
+
+// ---- hosts that share a module in ways a folder comparison misses ----
+
+namespace {
+
+// What stands below `root` (itself followed when a link): each file's bytes and time, each
+// link's text; folders by the entries in them.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root + "/", ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string path = it->path().string();
+    struct stat st{};
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISLNK(st.st_mode))
+      out[path] = "-> " + std::filesystem::read_symlink(path, ec).string();
+    else if (S_ISREG(st.st_mode))
+      out[path] = ReadFile(path) + "@" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    else
+      out[path] = "folder";
+  }
+  return out;
+}
+
+// Every "Module" string of an extension file.
+std::vector<std::string> ModulesIn(const std::string& file) {
+  std::vector<std::string> out;
+  const std::string text = ReadFile(file);
+  for (size_t at = text.find("Module \""); at != std::string::npos; at = text.find("Module \"", at + 1)) {
+    const size_t start = at + 8, end = text.find('"', start);
+    if (end != std::string::npos) out.push_back(text.substr(start, end - start));
+  }
+  return out;
+}
+
+// A bind mount made by a test, taken down (lazily) when it goes.
+struct Bound {
+  std::string at;
+  bool ok = false;
+  Bound(const std::string& from, const std::string& to) : at(to) {
+    ok = mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (!ok) ADD_FAILURE() << "bind " << from << " on " << to << ": " << std::strerror(errno);
+  }
+  ~Bound() {
+    if (ok) umount2(at.c_str(), MNT_DETACH);
+  }
+};
+
+}  // namespace
+
+// 2018.0 and 2019.1 both hold the plug-in; 2019.1 shares 2018.0's modules in one of many ways,
+// or shares nothing. "Remove from LightWave 2018.0" and "Reinstall in LightWave 2018.0" either
+// succeed, leaving no host naming a module that stood before the run and is gone after it (a
+// sharer removed goes with the removal), or are refused before anything changes. A host that
+// shares nothing, and 11.6 which never had the plug-in, stay byte- and time-identical.
+TEST(WholeEngine, NoHostIsLeftNamingAModuleThatARunTookAway) {
+  BundleRun run;
+  if (run.parent) return;
+  MakeInstallSources(run.dist);
+  enum Outcome { Ok, Refused };
+  struct Case {
+    const char* name;
+    bool linkedConfig, root, shares;
+    Outcome remove, reinstall;
+    std::function<void(const ThreeHosts&, std::unique_ptr<Bound>&)> shape;
+  } cases[] = {
+      {"2019.1's extension file is a hard link to 2018.0's", false, false, true, Ok, Ok,
+       [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
+         std::filesystem::remove(ThreeHosts::Ext(t.h2019));
+         std::filesystem::create_hard_link(ThreeHosts::Ext(t.h2018), ThreeHosts::Ext(t.h2019));
+       }},
+      {"2019.1 holds entries copied from 2018.0's and no plug-in files", false, false, true, Ok, Ok,
+       [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
+         std::filesystem::remove_all(t.h2019.plugin);
+         std::filesystem::remove(t.h2019.config + "/l10n/de/vorna5.txt");
+         WriteFile(ThreeHosts::Ext(t.h2019), ReadFile(ThreeHosts::Ext(t.h2018)));
+       }},
+      {"2018.0's plug-in folder is bound on 2019.1's", false, true, true, Refused, Refused,
+       [](const ThreeHosts& t, std::unique_ptr<Bound>& bound) { bound.reset(new Bound(t.h2018.plugin, t.h2019.plugin)); }},
+      {"2019.1's plug-in folder is a link into a folder of 2018.0's", false, false, true, Ok, Ok,
+       [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
+         std::filesystem::rename(t.h2019.plugin, t.h2018.plugin + "/sub");
+         std::filesystem::create_directory_symlink(t.h2018.plugin + "/sub", t.h2019.plugin);
+       }},
+      {"2019.1's configuration folder is a link to 2018.0's", true, false, true, Ok, Ok,
+       [](const ThreeHosts&, std::unique_ptr<Bound>&) {}},
+      {"2019.1's plug-in folder is a link to 2018.0's", false, false, true, Ok, Ok,
+       [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
+         std::filesystem::remove_all(t.h2019.plugin);
+         std::filesystem::create_directory_symlink(t.h2018.plugin, t.h2019.plugin);
+       }},
+      {"2018.0's plugins/Korvimo is bound on 2019.1's", false, true, true, Ok, Ok,
+       [](const ThreeHosts& t, std::unique_ptr<Bound>& bound) {
+         bound.reset(new Bound(t.h2018.config + "/plugins/Korvimo", t.h2019.config + "/plugins/Korvimo"));
+       }},
+      {"folders of their own", false, false, false, Ok, Ok, [](const ThreeHosts&, std::unique_ptr<Bound>&) {}},
+      {"2019.1's plug-in folder is a link to a folder of the same name elsewhere", false, false, false, Ok, Ok,
+       [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
+         const std::string elsewhere = t.lw + "/../elsewhere/2018.0/plugins/Korvimo/Vorna5";
+         MakeDirs(std::filesystem::path(elsewhere).parent_path().string());
+         std::filesystem::rename(t.h2019.plugin, elsewhere);
+         std::filesystem::create_directory_symlink(elsewhere, t.h2019.plugin);
+       }},
+      {"both plug-in folders are the same link text, each to a folder of its own", false, false, false, Ok, Ok,
+       [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
+         for (const Host* h : {&t.h2018, &t.h2019}) {
+           MakeDirs(h->config + "/store");
+           std::filesystem::rename(h->plugin, h->config + "/store/Vorna5");
+           std::filesystem::create_directory_symlink("../../store/Vorna5", h->plugin);
+         }
+       }},
+      // A reinstall would replace the languages that 2019.1 keeps there: refused as before.
+      {"2019.1's language folder is a link into 2018.0's plug-in folder", false, false, false, Ok, Refused,
+       [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
+         std::filesystem::rename(t.h2019.config + "/l10n", t.h2018.plugin + "/lang");
+         std::filesystem::create_directory_symlink(t.h2018.plugin + "/lang", t.h2019.config + "/l10n");
+       }},
+  };
+  test_support::TableRows rows(std::size(cases) * 2);
+  for (const Case& c : cases)
+    for (const bool install : {false, true}) {
+      const std::string action = install ? "Reinstall in LightWave 2018.0" : "Remove from LightWave 2018.0";
+      const std::string row = std::string(c.name) + ", " + action;
+      if (c.root && geteuid() != 0 && rows.Skip(row.c_str(), "bind mounts need root")) continue;
+      SCOPED_TRACE(row);
+      ThreeHosts t(run, c.linkedConfig);
+      RunRow("LightWave 2018.0", true);
+      RunRow("LightWave 2019.1", true);
+      std::unique_ptr<Bound> bound;
+      c.shape(t, bound);
+      if (bound && !bound->ok) continue;
+      // Dated in the past, so that a rewrite shows.
+      for (const std::string& f : {ThreeHosts::Ext(t.h116), ThreeHosts::Menu(t.h116), ThreeHosts::Ext(t.h2019),
+                                   ThreeHosts::Menu(t.h2019)}) {
+        const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), old, 0), 0) << f;
+      }
+      const std::map<std::string, std::string> all = Snapshot(t.lw);
+      const std::map<std::string, std::string> of2019 = Snapshot(t.h2019.plugin);
+      const Stamp ext116 = StampOf(ThreeHosts::Ext(t.h116)), menu116 = StampOf(ThreeHosts::Menu(t.h116));
+      const Stamp ext2019 = StampOf(ThreeHosts::Ext(t.h2019)), menu2019 = StampOf(ThreeHosts::Menu(t.h2019));
+      std::set<std::string> stood;  // the modules named before the run that stood
+      for (const Host* h : {&t.h2018, &t.h2019, &t.h116})
+        for (const std::string& m : ModulesIn(ThreeHosts::Ext(*h)))
+          if (Exists(m)) stood.insert(m);
+      ASSERT_FALSE(stood.empty());
+
+      std::unique_ptr<Container<InstallBatch>> batches(Discover());
+      const s32 chosen = Row(*batches, "LightWave 2018.0");
+      ASSERT_GE(chosen, 0);
+      for (s32 i = 0; i < batches->count; ++i) batches->items[i]->QuickChooseRow(install, i == chosen);
+      LwInstallBatch::ShareChoices(batches->items, batches->count);
+      InstallBatchProcessor p(*batches);
+      RunToEnd(p);
+      const std::vector<std::string> errors = Texts(p.errors);
+
+      if ((install ? c.reinstall : c.remove) == Refused) {
+        EXPECT_FALSE(errors.empty());
+        if (c.shares) {
+          EXPECT_EQ(errors, std::vector<std::string>{std::string(install ? "Cannot replace" : "Cannot remove") +
+                                                     " a module that LightWave 2019.1 names: " + t.h2019.plugin +
+                                                     "/vorna5.plugin"});
+        }
+        EXPECT_EQ(Snapshot(t.lw), all) << "a refused run changed something";
+        continue;
+      }
+      EXPECT_EQ(errors, std::vector<std::string>{});
+      EXPECT_EQ(Texts(p.warnings), std::vector<std::string>{});
+      for (const Host* h : {&t.h2018, &t.h2019, &t.h116})
+        for (const std::string& m : ModulesIn(ThreeHosts::Ext(*h)))
+          EXPECT_TRUE(!stood.count(m) || Exists(m)) << h->number << " names " << m << ", taken away by the run";
+      if (c.shares && !install) {
+        EXPECT_EQ(ReadFile(ThreeHosts::Ext(t.h2019)), kExtensions) << "2019.1 still names the plug-in";
+        EXPECT_EQ(ReadFile(ThreeHosts::Menu(t.h2019)), kMenu);
+      }
+      if (!c.shares) {
+        ExpectSame(ext2019, StampOf(ThreeHosts::Ext(t.h2019)), "2019.1's extension file");
+        ExpectSame(menu2019, StampOf(ThreeHosts::Menu(t.h2019)), "2019.1's menu file");
+        EXPECT_EQ(Snapshot(t.h2019.plugin), of2019);
+      }
+      ExpectSame(ext116, StampOf(ThreeHosts::Ext(t.h116)), "11.6's extension file");
+      ExpectSame(menu116, StampOf(ThreeHosts::Menu(t.h116)), "11.6's menu file");
+    }
 }

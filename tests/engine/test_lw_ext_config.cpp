@@ -92,6 +92,34 @@ TEST(LwExtTemplate, PlaceholdersTable) {
   for (const Case& c : cases) EXPECT_EQ(Filled(c.text, c.folder), c.expected) << c.what;
 }
 
+// The modules the plug-in's blocks name, as written by the template for any folder, and none
+// of other blocks or of lines that only look like a module's.
+TEST(LwExtModules, ThePluginsBlocksNameTheirModulesTable) {
+  const auto modules = [](const std::string& text) {
+    Container<DynamicString<char>> found;
+    LwExtPluginModules(DynamicString<char>(text.c_str()), found);
+    std::vector<std::string> out;
+    for (const DynamicString<char>* m : found) out.push_back(m->count > 0 ? m->data : "");
+    return out;
+  };
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::string text;
+    V expected;
+  } cases[] = {
+      {"the template filled", Filled(kExtTemplateNew, L"/u/p") + kOther,
+       V{"/u/p/vorna5.plugin", "/u/p/VORNA4cur.plugin", "/u/p/VORNA4dim.plugin"}},
+      {"escapes undone", Filled(kExtTemplateOld, L"/u/my \"w\" \\x {y}"), V{"/u/my \"w\" \\x {y}/vorna5.plugin"}},
+      {"other blocks name none", kOther + kOther, V{}},
+      {"tabs and LF", "{ vorna5.plugin\n\tModule\t\"/a/m\"\n}\n", V{"/a/m"}},
+      {"not a keyword of its own", "{ vorna5.plugin\n  Modules \"/a\"\n  ModuleX \"/b\"\n  Class \"Module\"\n}\n", V{}},
+      {"a string that does not close", "{ vorna5.plugin\n  Module \"/a\n}\n", V{}},
+      {"a marker outside every block", "Module \"/a/vorna5.plugin\"\n", V{}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(modules(c.text), c.expected) << c.what;
+}
+
 namespace {
 
 // A LightWave batch with one extension transfer on files of a temporary folder.

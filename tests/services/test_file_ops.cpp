@@ -14,6 +14,7 @@
 #include "k_Shared_Class/system/Spawn.h"
 #include "k_Shared_Class/system/SysIO.h"
 #include "sysio_test_util.h"
+#include "tests/support/table_rows.h"
 #include "tests/support/unprivileged.h"
 
 using namespace sysio_test;
@@ -1085,4 +1086,64 @@ TEST(FileOpsCommit, LiesInComparesPlacesAsTheSystemResolvesThem) {
   ASSERT_TRUE(SysIO::ResolvedPath(Path<wchar_t>(t.Wide("plugins/Vorna5/sub").c_str()), real));
   EXPECT_STREQ(resolved.data, real.data);
   EXPECT_FALSE(SysIO::ResolvedPath(Path<wchar_t>(t.Wide("to_future").c_str()), resolved));
+}
+
+// What a run takes away, by place and by identity: every way into a folder that goes (a link, a
+// link into a folder of it, a bind mount of it), not a copy, a hard link of its file or what a
+// removed link leads to; a replaced folder keeps what its replacement holds.
+TEST(FileOpsCommit, TakenEntriesBreakEveryWayIntoWhatGoes) {
+  TempDir t;
+  t.Dir("gone/sub");
+  t.File("gone/m", "m");
+  t.File("gone/sub/m2", "m2");
+  t.Dir("copy");
+  t.File("copy/m", "m");
+  t.Dir("keep");
+  ASSERT_EQ(link((t / "gone/m").c_str(), (t / "keep/m_hard").c_str()), 0);
+  t.Link("to_gone", t / "gone");
+  t.Link("to_sub", "gone/sub");
+  t.Dir("replaced/old");
+  t.File("replaced/m", "old m");
+  t.File("replaced/old/m", "old");
+  t.Dir("src");
+  t.File("src/m", "new m");
+  t.Link("to_old", "replaced/old");
+  t.Dir("kept");
+  t.File("kept/m", "m");
+  t.Link("link_gone", "kept");
+  t.Dir("bound");
+  TakenEntries taken;
+  EXPECT_TRUE(taken.Add(t.Wide("gone").c_str(), nullptr));
+  EXPECT_TRUE(taken.Add(t.Wide("replaced/").c_str(), t.Wide("src").c_str()));
+  EXPECT_TRUE(taken.Add(t.Wide("link_gone").c_str(), nullptr));
+  EXPECT_TRUE(taken.Add(t.Wide("never was").c_str(), nullptr));
+  struct Case {
+    const char* path;
+    bool away;
+    bool bind = false;  // through `bound`, which gone is bound on
+  } cases[] = {
+      {"gone/m", true},          {"gone/sub/m2", true},   {"gone", true},          {"to_gone/m", true},
+      {"to_sub/m2", true},       {"gone/../copy/m", true},  // no way through a folder that is gone
+      {"copy/m", false},         {"keep/m_hard", false},  {"gone/missing", false},  // only what stands
+      {"replaced/m", false},     {"replaced", false},     {"replaced/old/m", true}, {"to_old/m", true},
+      {"link_gone/m", true},     {"kept/m", false},       {"src/m", false},        {"never was", false},
+      {"bound/m", true, true},   {"bound/sub/m2", true, true},
+  };
+  test_support::TableRows rows(std::size(cases));
+  struct Unmount {
+    std::string at;  // a bind mount made here
+    ~Unmount() {
+      if (!at.empty()) umount2(at.c_str(), MNT_DETACH);
+    }
+  } bind;
+  for (const Case& c : cases) {
+    if (c.bind && geteuid() != 0 && rows.Skip(c.path, "bind mounts need root")) continue;
+    if (c.bind && bind.at.empty()) {
+      ASSERT_EQ(mount((t / "gone").c_str(), (t / "bound").c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+      bind.at = t / "bound";
+    }
+    EXPECT_EQ(taken.TakesAway(t.Wide(c.path).c_str()), c.away) << c.path;
+  }
+  EXPECT_FALSE(TakenEntries().TakesAway(t.Wide("gone/m").c_str()));
+  EXPECT_FALSE(taken.TakesAway(nullptr));
 }
