@@ -757,51 +757,54 @@ TEST(WholeEngine, NoHostIsLeftNamingAModuleThatARunTookAway) {
   BundleRun run;
   if (run.parent) return;
   MakeInstallSources(run.dist);
-  enum Outcome { Ok, Refused };
+  // Refused: nothing changes. Stops: the run stops at a host, those before it done.
+  enum Outcome { Ok, Refused, Stops };
+  const char* const actions[] = {"Remove from LightWave 2018.0", "Reinstall in LightWave 2018.0", "Remove from all",
+                                 "Install into all"};
   struct Case {
     const char* name;
     bool linkedConfig, root, shares;
-    Outcome remove, reinstall;
+    Outcome outcome[4];  // of each action
     std::function<void(const ThreeHosts&, std::unique_ptr<Bound>&)> shape;
   } cases[] = {
-      {"2019.1's extension file is a hard link to 2018.0's", false, false, true, Ok, Ok,
+      {"2019.1's extension file is a hard link to 2018.0's", false, false, true, {Ok, Ok, Ok, Ok},
        [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
          std::filesystem::remove(ThreeHosts::Ext(t.h2019));
          std::filesystem::create_hard_link(ThreeHosts::Ext(t.h2018), ThreeHosts::Ext(t.h2019));
        }},
-      {"2019.1 holds entries copied from 2018.0's and no plug-in files", false, false, true, Ok, Ok,
+      {"2019.1 holds entries copied from 2018.0's and no plug-in files", false, false, true, {Ok, Ok, Ok, Ok},
        [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
          std::filesystem::remove_all(t.h2019.plugin);
          std::filesystem::remove(t.h2019.config + "/l10n/de/vorna5.txt");
          WriteFile(ThreeHosts::Ext(t.h2019), ReadFile(ThreeHosts::Ext(t.h2018)));
        }},
-      {"2018.0's plug-in folder is bound on 2019.1's", false, true, true, Refused, Refused,
+      {"2018.0's plug-in folder is bound on 2019.1's", false, true, true, {Refused, Refused, Refused, Refused},
        [](const ThreeHosts& t, std::unique_ptr<Bound>& bound) { bound.reset(new Bound(t.h2018.plugin, t.h2019.plugin)); }},
-      {"2019.1's plug-in folder is a link into a folder of 2018.0's", false, false, true, Ok, Ok,
+      {"2019.1's plug-in folder is a link into a folder of 2018.0's", false, false, true, {Ok, Ok, Ok, Ok},
        [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
          std::filesystem::rename(t.h2019.plugin, t.h2018.plugin + "/sub");
          std::filesystem::create_directory_symlink(t.h2018.plugin + "/sub", t.h2019.plugin);
        }},
-      {"2019.1's configuration folder is a link to 2018.0's", true, false, true, Ok, Ok,
+      {"2019.1's configuration folder is a link to 2018.0's", true, false, true, {Ok, Ok, Ok, Ok},
        [](const ThreeHosts&, std::unique_ptr<Bound>&) {}},
-      {"2019.1's plug-in folder is a link to 2018.0's", false, false, true, Ok, Ok,
+      {"2019.1's plug-in folder is a link to 2018.0's", false, false, true, {Ok, Ok, Ok, Ok},
        [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
          std::filesystem::remove_all(t.h2019.plugin);
          std::filesystem::create_directory_symlink(t.h2018.plugin, t.h2019.plugin);
        }},
-      {"2018.0's plugins/Korvimo is bound on 2019.1's", false, true, true, Ok, Ok,
+      {"2018.0's plugins/Korvimo is bound on 2019.1's", false, true, true, {Ok, Ok, Ok, Ok},
        [](const ThreeHosts& t, std::unique_ptr<Bound>& bound) {
          bound.reset(new Bound(t.h2018.config + "/plugins/Korvimo", t.h2019.config + "/plugins/Korvimo"));
        }},
-      {"folders of their own", false, false, false, Ok, Ok, [](const ThreeHosts&, std::unique_ptr<Bound>&) {}},
-      {"2019.1's plug-in folder is a link to a folder of the same name elsewhere", false, false, false, Ok, Ok,
+      {"folders of their own", false, false, false, {Ok, Ok, Ok, Ok}, [](const ThreeHosts&, std::unique_ptr<Bound>&) {}},
+      {"2019.1's plug-in folder is a link to a folder of the same name elsewhere", false, false, false, {Ok, Ok, Ok, Ok},
        [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
          const std::string elsewhere = t.lw + "/../elsewhere/2018.0/plugins/Korvimo/Vorna5";
          MakeDirs(std::filesystem::path(elsewhere).parent_path().string());
          std::filesystem::rename(t.h2019.plugin, elsewhere);
          std::filesystem::create_directory_symlink(elsewhere, t.h2019.plugin);
        }},
-      {"both plug-in folders are the same link text, each to a folder of its own", false, false, false, Ok, Ok,
+      {"both plug-in folders are the same link text, each to a folder of its own", false, false, false, {Ok, Ok, Ok, Ok},
        [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
          for (const Host* h : {&t.h2018, &t.h2019}) {
            MakeDirs(h->config + "/store");
@@ -809,18 +812,19 @@ TEST(WholeEngine, NoHostIsLeftNamingAModuleThatARunTookAway) {
            std::filesystem::create_directory_symlink("../../store/Vorna5", h->plugin);
          }
        }},
-      // A reinstall would replace the languages that 2019.1 keeps there: refused as before.
-      {"2019.1's language folder is a link into 2018.0's plug-in folder", false, false, false, Ok, Refused,
+      // A reinstall would replace the languages that 2019.1 keeps there: refused as before
+      // (installing into all, once 11.6 is done).
+      {"2019.1's language folder is a link into 2018.0's plug-in folder", false, false, false, {Ok, Refused, Ok, Stops},
        [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
          std::filesystem::rename(t.h2019.config + "/l10n", t.h2018.plugin + "/lang");
          std::filesystem::create_directory_symlink(t.h2018.plugin + "/lang", t.h2019.config + "/l10n");
        }},
   };
-  test_support::TableRows rows(std::size(cases) * 2);
+  test_support::TableRows rows(std::size(cases) * std::size(actions));
   for (const Case& c : cases)
-    for (const bool install : {false, true}) {
-      const std::string action = install ? "Reinstall in LightWave 2018.0" : "Remove from LightWave 2018.0";
-      const std::string row = std::string(c.name) + ", " + action;
+    for (int a = 0; a < 4; ++a) {
+      const bool install = a % 2 == 1, all = a >= 2;
+      const std::string row = std::string(c.name) + ", " + actions[a];
       if (c.root && geteuid() != 0 && rows.Skip(row.c_str(), "bind mounts need root")) continue;
       SCOPED_TRACE(row);
       ThreeHosts t(run, c.linkedConfig);
@@ -835,7 +839,7 @@ TEST(WholeEngine, NoHostIsLeftNamingAModuleThatARunTookAway) {
         const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), old, 0), 0) << f;
       }
-      const std::map<std::string, std::string> all = Snapshot(t.lw);
+      const std::map<std::string, std::string> everything = Snapshot(t.lw);
       const std::map<std::string, std::string> of2019 = Snapshot(t.h2019.plugin);
       const Stamp ext116 = StampOf(ThreeHosts::Ext(t.h116)), menu116 = StampOf(ThreeHosts::Menu(t.h116));
       const Stamp ext2019 = StampOf(ThreeHosts::Ext(t.h2019)), menu2019 = StampOf(ThreeHosts::Menu(t.h2019));
@@ -848,20 +852,25 @@ TEST(WholeEngine, NoHostIsLeftNamingAModuleThatARunTookAway) {
       std::unique_ptr<Container<InstallBatch>> batches(Discover());
       const s32 chosen = Row(*batches, "LightWave 2018.0");
       ASSERT_GE(chosen, 0);
-      for (s32 i = 0; i < batches->count; ++i) batches->items[i]->QuickChooseRow(install, i == chosen);
+      for (s32 i = 0; i < batches->count; ++i)
+        if (all)
+          batches->items[i]->QuickChooseAll(install);
+        else
+          batches->items[i]->QuickChooseRow(install, i == chosen);
       LwInstallBatch::ShareChoices(batches->items, batches->count);
       InstallBatchProcessor p(*batches);
       RunToEnd(p);
       const std::vector<std::string> errors = Texts(p.errors);
 
-      if ((install ? c.reinstall : c.remove) == Refused) {
+      if (c.outcome[a] != Ok) {
         EXPECT_FALSE(errors.empty());
+        if (c.outcome[a] == Stops) continue;
         if (c.shares) {
           EXPECT_EQ(errors, std::vector<std::string>{std::string(install ? "Cannot replace" : "Cannot remove") +
                                                      " a module that LightWave 2019.1 names: " + t.h2019.plugin +
                                                      "/vorna5.plugin"});
         }
-        EXPECT_EQ(Snapshot(t.lw), all) << "a refused run changed something";
+        EXPECT_EQ(Snapshot(t.lw), everything) << "a refused run changed something";
         continue;
       }
       EXPECT_EQ(errors, std::vector<std::string>{});
@@ -869,10 +878,13 @@ TEST(WholeEngine, NoHostIsLeftNamingAModuleThatARunTookAway) {
       for (const Host* h : {&t.h2018, &t.h2019, &t.h116})
         for (const std::string& m : ModulesIn(ThreeHosts::Ext(*h)))
           EXPECT_TRUE(!stood.count(m) || Exists(m)) << h->number << " names " << m << ", taken away by the run";
-      if (c.shares && !install) {
-        EXPECT_EQ(ReadFile(ThreeHosts::Ext(t.h2019)), kExtensions) << "2019.1 still names the plug-in";
-        EXPECT_EQ(ReadFile(ThreeHosts::Menu(t.h2019)), kMenu);
-      }
+      if (!install && (c.shares || all))
+        for (const Host* h : {&t.h2018, &t.h2019, &t.h116}) {
+          if (!all && h != &t.h2019) continue;
+          EXPECT_EQ(ReadFile(ThreeHosts::Ext(*h)), kExtensions) << h->number << " still names the plug-in";
+          EXPECT_EQ(ReadFile(ThreeHosts::Menu(*h)), kMenu) << h->number;
+        }
+      if (all) continue;
       if (!c.shares) {
         ExpectSame(ext2019, StampOf(ThreeHosts::Ext(t.h2019)), "2019.1's extension file");
         ExpectSame(menu2019, StampOf(ThreeHosts::Menu(t.h2019)), "2019.1's menu file");

@@ -403,13 +403,16 @@ bool LwInstallBatch::CheckNamedModules(InstallReport& report, const InstallBatch
                                                                                       : L"Cannot remove a module that ");
     for (s32 h = 0; h < count; ++h) {
       const InstallBatch* b = batches[h];
-      if (h == r || !b || b->Type() != batch_LightWave || b->filesInstall.value != choice_Keep) continue;
+      if (h == r || !b || b->Type() != batch_LightWave) continue;
+      // A host of the run rewrites its entries, unless its own folder cannot go.
+      const LwInstallBatch& host = *static_cast<const LwInstallBatch*>(b);
+      if (host.filesInstall.value != choice_Keep && !PluginFolderIsMounted(host)) continue;
       Container<Path<wchar_t>> modules;
-      static_cast<const LwInstallBatch*>(b)->NamedModules(modules);
+      host.NamedModules(modules);
       for (const Path<wchar_t>* m : modules) {
         if (!taken.TakesAway(m->data)) continue;
         DynamicString<wchar_t> text(message);
-        text.AddString(b->name.TextOrEmpty(), L" names: ");
+        text.AddString(host.name.TextOrEmpty(), L" names: ");
         report.AddError(text.data, m->data);
         clear = false;
         break;

@@ -56,10 +56,11 @@ public:
   // there as the system resolves it. Until no choice changes; `batches` in the order of the
   // list.
   static void ShareChoices(InstallBatch* const* batches, s32 count);
-  // Before a run changes anything: false, with an error for each host, when a LightWave host whose
-  // files choice is choice_Keep names a module that the run removes ("Cannot remove a module
-  // that <host> names: " and the module) or replaces by none ("Cannot replace a module that
-  // <host> names: ").
+  // Before a run changes anything: false when a LightWave host whose files choice is
+  // choice_Keep, or whose own plug-in folder is a mount point, names a module that another
+  // batch's files choice takes away; the error, for each such host and batch, names its first
+  // such module: "Cannot remove a module that <host> names: " (when that batch installs,
+  // "Cannot replace a module that <host> names: ") and the module.
   static bool CheckNamedModules(InstallReport& report, const InstallBatch* const* batches, s32 count);
   // The modules that its extension file names in the plug-in's blocks, as the file stands now
   // (an unreadable file names none); absolute paths only.
