@@ -341,13 +341,13 @@ bool Takes(const InstallBatch* b) {
   return b && (b->filesInstall.value == choice_Install || b->filesInstall.value == choice_Remove);
 }
 
-// Whether a module of `host` goes with `taken`.
-bool NamesTaken(const LwInstallBatch& host, const TakenEntries& taken) {
-  Container<Path<wchar_t>> modules;
+// The first module of `host` that goes with `taken`, or null; `modules` keeps what it names.
+const Path<wchar_t>* FirstTaken(const LwInstallBatch& host, const TakenEntries& taken,
+                                Container<Path<wchar_t>>& modules) {
   host.NamedModules(modules);
   for (const Path<wchar_t>* m : modules)
-    if (taken.TakesAway(m->data)) return true;
-  return false;
+    if (taken.TakesAway(m->data)) return m;
+  return nullptr;
 }
 
 // A plug-in folder that is a mount point: no step can replace or remove it.
@@ -376,10 +376,11 @@ void LwInstallBatch::ShareChoices(InstallBatch* const* batches, s32 count) {
         LwInstallBatch* sharer = LightWaveAt(batches, s);
         if (!sharer || s == r || sharer->filesInstall.value == choice_Remove) continue;
         Path<wchar_t> folder;
+        Container<Path<wchar_t>> modules;
         const bool inRemoved = removesFolder && sharer->HoldsPlugin() && sharer->PluginFolder(folder) &&
                                SysIO::LiesIn(folder.data, removed.data, true);
         const bool names = sharer->filesInstall.value == choice_Keep && !PluginFolderIsMounted(*sharer) &&
-                           NamesTaken(*sharer, taken);
+                           FirstTaken(*sharer, taken, modules);
         if (!inRemoved && !names) continue;
         sharer->filesInstall.value = install ? choice_Install : choice_Remove;
         if (install)
@@ -408,15 +409,12 @@ bool LwInstallBatch::CheckNamedModules(InstallReport& report, const InstallBatch
       const LwInstallBatch& host = *static_cast<const LwInstallBatch*>(b);
       if (host.filesInstall.value != choice_Keep && !PluginFolderIsMounted(host)) continue;
       Container<Path<wchar_t>> modules;
-      host.NamedModules(modules);
-      for (const Path<wchar_t>* m : modules) {
-        if (!taken.TakesAway(m->data)) continue;
-        DynamicString<wchar_t> text(message);
-        text.AddString(host.name.TextOrEmpty(), L" names: ");
-        report.AddError(text.data, m->data);
-        clear = false;
-        break;
-      }
+      const Path<wchar_t>* module = FirstTaken(host, taken, modules);
+      if (!module) continue;
+      DynamicString<wchar_t> text(message);
+      text.AddString(host.name.TextOrEmpty(), L" names: ");
+      report.AddError(text.data, module->data);
+      clear = false;
     }
   }
   return clear;
