@@ -495,6 +495,16 @@ s32 Row(const Container<InstallBatch>& batches, const std::string& name) {
   return -1;
 }
 
+// The Installer's quick choices, for all rows or for `row`, then the hosts sharing what they take.
+void QuickChoose(Container<InstallBatch>& batches, bool all, bool install, s32 row) {
+  for (s32 i = 0; i < batches.count; ++i)
+    if (all)
+      batches.items[i]->QuickChooseAll(install);
+    else
+      batches.items[i]->QuickChooseRow(install, i == row);
+  LwInstallBatch::ShareChoices(batches.items, batches.count);
+}
+
 // A run with the choices of one row's button (install or remove), as the Installer makes them
 // (`shared`), or as an earlier installer ran it: on that host alone, blind to the others.
 void RunRow(const std::string& name, bool install, bool shared = true) {
@@ -611,12 +621,7 @@ TEST(WholeEngine, ARemovalTakesTheEntriesOfAHostWhosePluginFilesAreGone) {
       LwInstallBatch* h2019 = static_cast<LwInstallBatch*>(batches->items[row]);
       EXPECT_TRUE(h2019->HoldsPlugin());
       EXPECT_FALSE(batches->items[Row(*batches, "LightWave 11.6")]->HoldsPlugin());
-      for (s32 i = 0; i < batches->count; ++i)
-        if (all)
-          batches->items[i]->QuickChooseAll(false);
-        else
-          batches->items[i]->QuickChooseRow(false, i == row);
-      LwInstallBatch::ShareChoices(batches->items, batches->count);
+      QuickChoose(*batches, all, false, row);
       EXPECT_EQ(h2019->filesInstall.value, choice_Remove);
       EXPECT_EQ(h2019->menuInstall.value, choice_Remove);
       InstallBatchProcessor p(*batches);
@@ -852,12 +857,7 @@ TEST(WholeEngine, NoHostIsLeftNamingAModuleThatARunTookAway) {
       std::unique_ptr<Container<InstallBatch>> batches(Discover());
       const s32 chosen = Row(*batches, "LightWave 2018.0");
       ASSERT_GE(chosen, 0);
-      for (s32 i = 0; i < batches->count; ++i)
-        if (all)
-          batches->items[i]->QuickChooseAll(install);
-        else
-          batches->items[i]->QuickChooseRow(install, i == chosen);
-      LwInstallBatch::ShareChoices(batches->items, batches->count);
+      QuickChoose(*batches, all, install, chosen);
       InstallBatchProcessor p(*batches);
       RunToEnd(p);
       const std::vector<std::string> errors = Texts(p.errors);
