@@ -20,7 +20,10 @@
 # before the program is asked. A filter in the build's environment would leave the other cases
 # out of every later run, until the program is linked again; the others make the listing fail
 # or write files.
-execute_process(COMMAND "${CMAKE_COMMAND}" -E environment OUTPUT_VARIABLE environment)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E environment OUTPUT_VARIABLE environment RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake -E environment failed (${result})")
+endif()
 string(REGEX MATCHALL "\n(GTEST_|TESTBRIDGE_)[A-Za-z0-9_]*=" drop "\n${environment}")
 list(TRANSFORM drop REPLACE "^\n(.*)=$" "\\1")
 foreach(variable IN LISTS drop ITEMS XML_OUTPUT_FILE TEST_PREMATURE_EXIT_FILE VORNA_TEST_VERDICT)
