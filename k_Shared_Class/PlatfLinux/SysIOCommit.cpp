@@ -102,18 +102,27 @@ bool StatResolved(const std::string& resolved, struct stat& st) {
   return lstat(resolved.empty() ? "/" : resolved.c_str(), &st) == 0;
 }
 
-// Walks `path` as the system resolves it, link by link: whether an entry on the way, or the
-// one it ends at, is the sought one; for one that does not stand, whether the way reaches its
-// place. The way ends at the first entry missing; a path the system refuses (a name after a
-// file, a loop) leads nowhere.
-bool PassesEntry(const char* path, const s_Sought& sought) {
+// How a walk of a way ended.
+enum e_WayEnd : int {
+  way_End = 0,   // every name of the way walked
+  way_Missing,   // at a name that does not stand
+  way_Refused,   // a way the system refuses: a name after a file, a loop, a link or folder unread
+  way_Stopped,   // by one of its calls
+};
+
+// Walks `path` as the system resolves it, link by link, the folder reached held by its status:
+// ".." takes back the last folder reached. Before a name is looked up, `before(here, name,
+// rest)` with the folder it is looked up in and the names still to walk (the next one last);
+// once found, `found(st)` with what stands there (a link itself, before it is followed). Either
+// stops the walk by answering true.
+template <class Before, class Found>
+e_WayEnd WalkWay(const char* path, Before before, Found found) {
   std::vector<std::string> rest;
-  if (!WayOf(path, rest)) return false;
+  if (!WayOf(path, rest)) return way_Refused;
   std::string resolved;  // no link in it; "" is the root
-  struct stat here;      // the status of `resolved`, kept while a missing entry is sought
-  if (!sought.stands && !StatResolved(resolved, here)) return false;
+  struct stat here;
+  if (!StatResolved(resolved, here)) return way_Refused;
   int links = 0;
-  bool passed = false;
   while (!rest.empty()) {
     const std::string name = std::move(rest.back());
     rest.pop_back();
@@ -122,16 +131,16 @@ bool PassesEntry(const char* path, const s_Sought& sought) {
         const size_t slash = resolved.rfind('/');
         resolved.resize(slash == std::string::npos ? 0 : slash);
       }
-      if (!sought.stands && !StatResolved(resolved, here)) return false;
+      if (!StatResolved(resolved, here)) return way_Refused;
       continue;
     }
-    if (!sought.stands && name == sought.name && SameEntry(here, sought.st)) passed = true;
+    if (before(here, name, rest)) return way_Stopped;
     std::string next = resolved + "/" + name;
     struct stat st;
-    if (lstat(next.c_str(), &st) != 0) return passed;
+    if (lstat(next.c_str(), &st) != 0) return way_Missing;
     const bool link = S_ISLNK(st.st_mode);
-    if (!link && !S_ISDIR(st.st_mode) && !rest.empty()) return false;  // ENOTDIR
-    if (sought.stands && SameEntry(st, sought.st)) passed = true;
+    if (!link && !S_ISDIR(st.st_mode) && !rest.empty()) return way_Refused;  // ENOTDIR
+    if (found(st)) return way_Stopped;
     if (!link) {
       resolved = std::move(next);
       here = st;
@@ -139,15 +148,33 @@ bool PassesEntry(const char* path, const s_Sought& sought) {
     }
     char target[PATH_MAX];
     const ssize_t n = readlink(next.c_str(), target, sizeof target - 1);
-    if (n <= 0 || ++links > 40) return false;  // unreadable, or a loop
+    if (n <= 0 || ++links > 40) return way_Refused;  // unreadable, or a loop
     target[n] = 0;
     if (target[0] == '/') {
       resolved.clear();
-      if (!sought.stands && !StatResolved(resolved, here)) return false;
+      if (!StatResolved(resolved, here)) return way_Refused;
     }
     PushComponents(rest, target);
   }
-  return passed;
+  return way_End;
+}
+
+// Whether an entry on the way to what `path` leads to, or the one it ends at, is the sought
+// one; for one that does not stand, whether the way reaches its place. The way ends at the
+// first entry missing; a path the system refuses leads nowhere.
+bool PassesEntry(const char* path, const s_Sought& sought) {
+  bool passed = false;
+  const e_WayEnd end = WalkWay(
+      path,
+      [&](const struct stat& here, const std::string& name, const std::vector<std::string>&) {
+        passed = passed || (!sought.stands && name == sought.name && SameEntry(here, sought.st));
+        return false;
+      },
+      [&](const struct stat& st) {
+        passed = passed || (sought.stands && SameEntry(st, sought.st));
+        return false;
+      });
+  return end != way_Refused && passed;
 }
 
 // One entry of a way as the system resolves it: a folder (or, at its end, a file) that stands,
@@ -582,51 +609,31 @@ bool TakenEntries::Add(const wchar_t* path, const wchar_t* replacement) {
 bool TakenEntries::TakesAway(const wchar_t* path) const {
   Utf8 p8(Safe(path));
   struct stat st;
-  std::vector<std::string> rest;
-  if (p8.text[0] == 0 || stat(p8.text, &st) != 0 || !WayOf(p8.text, rest)) return false;
-  // The walk of PassesEntry, the folder reached at each step held by its status.
-  std::string resolved;
-  struct stat here;
-  if (!StatResolved(resolved, here)) return false;
-  int links = 0;
-  while (!rest.empty()) {
-    const std::string name = std::move(rest.back());
-    rest.pop_back();
-    if (name == ".") continue;
-    if (name == "..") {
-      const size_t slash = resolved.rfind('/');
-      resolved.resize(slash == std::string::npos ? 0 : slash);
-      if (!StatResolved(resolved, here)) return false;
-      continue;
-    }
-    if (data_->Goes(here)) return true;
-    if (const s_Data::s_Place* place = data_->PlaceAt(here, name)) {
-      if (!place->replaced) return true;
-      // The rest of the way goes on in the copy that takes the place.
-      std::string copied = place->replacement;
-      for (auto it = rest.rbegin(); it != rest.rend(); ++it) copied += "/" + *it;
-      return stat(copied.c_str(), &st) != 0;
-    }
-    std::string next = resolved + "/" + name;
-    if (lstat(next.c_str(), &st) != 0) return false;
-    if (S_ISLNK(st.st_mode)) {
-      char target[PATH_MAX];
-      const ssize_t n = readlink(next.c_str(), target, sizeof target - 1);
-      if (n <= 0 || ++links > 40) return false;
-      target[n] = 0;
-      if (target[0] == '/') {
-        resolved.clear();
-        if (!StatResolved(resolved, here)) return false;
-      }
-      PushComponents(rest, target);
-      continue;
-    }
-    if (!S_ISDIR(st.st_mode) && !rest.empty()) return false;
-    resolved = std::move(next);
-    here = st;
-  }
+  if (p8.text[0] == 0 || stat(p8.text, &st) != 0) return false;
+  bool away = false;
+  struct stat last{};  // what the way ends at
+  const e_WayEnd end = WalkWay(
+      p8.text,
+      [&](const struct stat& here, const std::string& name, const std::vector<std::string>& rest) {
+        if (data_->Goes(here)) return away = true;
+        const s_Data::s_Place* place = data_->PlaceAt(here, name);
+        if (!place) return false;
+        away = !place->replaced;
+        if (place->replaced) {
+          // The rest of the way goes on in the copy that takes the place.
+          std::string copied = place->replacement;
+          for (auto it = rest.rbegin(); it != rest.rend(); ++it) copied += "/" + *it;
+          away = stat(copied.c_str(), &st) != 0;
+        }
+        return true;
+      },
+      [&](const struct stat& found) {
+        last = found;
+        return false;
+      });
+  if (end == way_Stopped) return away;
   // The end itself: a folder that goes, reached where it is mounted.
-  return S_ISDIR(here.st_mode) && data_->Goes(here);
+  return end == way_End && S_ISDIR(last.st_mode) && data_->Goes(last);
 }
 
 // ---- an exclusive lock on a file ----
