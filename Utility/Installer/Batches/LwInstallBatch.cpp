@@ -341,14 +341,28 @@ bool Takes(const InstallBatch* b) {
   return b && (b->filesInstall.value == choice_Install || b->filesInstall.value == choice_Remove);
 }
 
-// The first module of `host` that goes with `taken`, or null; `modules` keeps what it names.
-const Path<wchar_t>* FirstTaken(const LwInstallBatch& host, const TakenEntries& taken,
-                                Container<Path<wchar_t>>& modules) {
-  host.NamedModules(modules);
-  for (const Path<wchar_t>* m : modules)
-    if (taken.TakesAway(m->data)) return m;
-  return nullptr;
-}
+// The modules that each LightWave host of the list names, read once for all the batches that
+// take something (none for a batch of another kind).
+class ListModules {
+public:
+  ListModules(const InstallBatch* const* batches, s32 count) {
+    for (s32 i = 0; i < count; ++i) {
+      Container<Path<wchar_t>>* named = new Container<Path<wchar_t>>();
+      if (batches[i] && batches[i]->Type() == batch_LightWave)
+        static_cast<const LwInstallBatch*>(batches[i])->NamedModules(*named);
+      of_.Move(named);
+    }
+  }
+  // The first module of the host at `i` that goes with `taken`, or null.
+  const Path<wchar_t>* FirstTaken(s32 i, const TakenEntries& taken) const {
+    for (const Path<wchar_t>* m : *of_[i])
+      if (taken.TakesAway(m->data)) return m;
+    return nullptr;
+  }
+
+private:
+  Container<Container<Path<wchar_t>>> of_;
+};
 
 // A plug-in folder that is a mount point: no step can replace or remove it.
 bool PluginFolderIsMounted(const LwInstallBatch& host) {
@@ -360,6 +374,7 @@ bool PluginFolderIsMounted(const LwInstallBatch& host) {
 }  // namespace
 
 void LwInstallBatch::ShareChoices(InstallBatch* const* batches, s32 count) {
+  const ListModules named(batches, count);
   // A host taken in may take away what a further one names: until nothing changes.
   for (bool changed = true; changed;) {
     changed = false;
@@ -376,11 +391,10 @@ void LwInstallBatch::ShareChoices(InstallBatch* const* batches, s32 count) {
         LwInstallBatch* sharer = LightWaveAt(batches, s);
         if (!sharer || s == r || sharer->filesInstall.value == choice_Remove) continue;
         Path<wchar_t> folder;
-        Container<Path<wchar_t>> modules;
         const bool inRemoved = removesFolder && sharer->HoldsPlugin() && sharer->PluginFolder(folder) &&
                                SysIO::LiesIn(folder.data, removed.data, true);
         const bool names = sharer->filesInstall.value == choice_Keep && !PluginFolderIsMounted(*sharer) &&
-                           FirstTaken(*sharer, taken, modules);
+                           named.FirstTaken(s, taken);
         if (!inRemoved && !names) continue;
         sharer->filesInstall.value = install ? choice_Install : choice_Remove;
         if (install)
@@ -394,6 +408,7 @@ void LwInstallBatch::ShareChoices(InstallBatch* const* batches, s32 count) {
 }
 
 bool LwInstallBatch::CheckNamedModules(InstallReport& report, const InstallBatch* const* batches, s32 count) {
+  const ListModules named(batches, count);
   bool clear = true;
   for (s32 r = 0; r < count; ++r) {
     const InstallBatch* taking = batches[r];
@@ -408,8 +423,7 @@ bool LwInstallBatch::CheckNamedModules(InstallReport& report, const InstallBatch
       // A host of the run rewrites its entries, unless its own folder cannot go.
       const LwInstallBatch& host = *static_cast<const LwInstallBatch*>(b);
       if (host.filesInstall.value != choice_Keep && !PluginFolderIsMounted(host)) continue;
-      Container<Path<wchar_t>> modules;
-      const Path<wchar_t>* module = FirstTaken(host, taken, modules);
+      const Path<wchar_t>* module = named.FirstTaken(h, taken);
       if (!module) continue;
       DynamicString<wchar_t> text(message);
       text.AddString(host.name.TextOrEmpty(), L" names: ");
