@@ -111,8 +111,9 @@ enum e_WayEnd : int {
 };
 
 // Walks `path` as the system resolves it, link by link, the folder reached held by its status:
-// ".." takes back the last folder reached. Before a name is looked up, `before(here, name,
-// rest)` with the folder it is looked up in and the names still to walk (the next one last);
+// ".." takes back the last folder reached. Before a name is looked up, `before(here, at, name,
+// rest)` with the folder it is looked up in, that folder's path without links ("" is the root)
+// and the names still to walk (the next one last);
 // once found, `found(st)` with what stands there (a link itself, before it is followed). Either
 // stops the walk by answering true.
 template <class Before, class Found>
@@ -134,7 +135,7 @@ e_WayEnd WalkWay(const char* path, Before before, Found found) {
       if (!StatResolved(resolved, here)) return way_Refused;
       continue;
     }
-    if (before(here, name, rest)) return way_Stopped;
+    if (before(here, resolved, name, rest)) return way_Stopped;
     std::string next = resolved + "/" + name;
     struct stat st;
     if (lstat(next.c_str(), &st) != 0) return way_Missing;
@@ -166,7 +167,7 @@ bool PassesEntry(const char* path, const s_Sought& sought) {
   bool passed = false;
   const e_WayEnd end = WalkWay(
       path,
-      [&](const struct stat& here, const std::string& name, const std::vector<std::string>&) {
+      [&](const struct stat& here, const std::string&, const std::string& name, const std::vector<std::string>&) {
         passed = passed || (!sought.stands && name == sought.name && SameEntry(here, sought.st));
         return false;
       },
@@ -424,6 +425,25 @@ bool SysIO::ResolvedPath(const Path<wchar_t>& path, Path<wchar_t>& resolved) {
   return true;
 }
 
+bool SysIO::SameWrittenFile(const wchar_t* a, const wchar_t* b) {
+  struct s_At {
+    struct stat folder;
+    std::string name;
+  };
+  const auto placeOf = [](const wchar_t* path, s_At& at) {
+    Utf8 p8(Safe(path));
+    if (p8.text[0] == 0) return false;
+    char* real = realpath(p8.text, nullptr);
+    if (!real) return false;
+    std::string folder;
+    const bool split = SplitEntry(real, folder, at.name);
+    free(real);
+    return split && lstat(folder.c_str(), &at.folder) == 0;
+  };
+  s_At pa, pb;
+  return placeOf(a, pa) && placeOf(b, pb) && SameEntry(pa.folder, pb.folder) && pa.name == pb.name;
+}
+
 bool SysIO::SameMount(const wchar_t* a, const wchar_t* b) {
   Utf8 a8(Safe(a)), b8(Safe(b));
   struct statx sa, sb;
@@ -547,22 +567,52 @@ bool SysIO::FirstUnreadable(const Path<wchar_t>& folder, Path<wchar_t>& file) {
 
 // ---- the entries a run takes away ----
 
+namespace {
+
+// The path of `base` followed by the names still to walk (the next one last).
+std::string Joined(const std::string& base, const std::vector<std::string>& rest) {
+  std::string out = base;
+  for (auto it = rest.rbegin(); it != rest.rend(); ++it) out += "/" + *it;
+  return out.empty() ? "/" : out;
+}
+
+bool Stands(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// How far one look-up follows ways that step out of a new folder again.
+constexpr int kMaxStepsOut = 40;
+
+}  // namespace
+
 struct TakenEntries::s_Data {
-  // A place that goes: the folder holding the entry, and its name.
+  enum e_Fate { fate_Goes, fate_Replaced, fate_Kept };
+  // A copy the run writes into a replaced place: its names below the place, and its source.
+  struct s_Written {
+    std::vector<std::string> at;
+    std::string source;
+  };
+  // A place: the folder holding the entry, and its name. A kept place stays; only what a
+  // killed run left beside it goes.
   struct s_Place {
     dev_t dev;
     ino_t ino;
     std::string name;
-    bool replaced;
-    std::string replacement;
+    e_Fate fate;
+    std::vector<s_Written> written;
+    std::string leftover;  // what a killed run left beside it, where it stands
   };
   std::vector<s_Place> places;
   std::set<std::pair<dev_t, ino_t>> folders;  // every folder that goes, at any depth
 
-  const s_Place* PlaceAt(const struct stat& folder, const std::string& name) const {
-    for (const s_Place& p : places)
+  s_Place* PlaceAt(const struct stat& folder, const std::string& name) {
+    for (s_Place& p : places)
       if (p.dev == folder.st_dev && p.ino == folder.st_ino && p.name == name) return &p;
     return nullptr;
+  }
+  const s_Place* PlaceAt(const struct stat& folder, const std::string& name) const {
+    return const_cast<s_Data*>(this)->PlaceAt(folder, name);
   }
   bool Goes(const struct stat& folder) const { return folders.count({folder.st_dev, folder.st_ino}) > 0; }
 
@@ -584,6 +634,103 @@ struct TakenEntries::s_Data {
     }
     return whole;
   }
+
+  // What stands at `path` takes `fate`, and what a killed run left beside it goes; false when
+  // a folder below either could not be listed. `place` is the place, or null when neither
+  // stands (nothing stands at a kept place's leftover).
+  bool Take(const char* path, e_Fate fate, s_Place** place) {
+    *place = nullptr;
+    std::string folder, name;
+    std::vector<s_WayEntry> at;
+    if (path[0] == 0 || !SplitEntry(path, folder, name) || !Resolve(folder.c_str(), at, nullptr) || !at.back().stands)
+      return true;
+    const std::string leftName = "." + name + Utf8(kStagingName).text;
+    const std::string child = ChildOf(at, name), left = ChildOf(at, leftName);
+    struct stat st, lst;
+    const bool stands = lstat(child.c_str(), &st) == 0, leftover = lstat(left.c_str(), &lst) == 0;
+    if (!leftover && (!stands || fate == fate_Kept)) return true;
+    const struct stat& holder = at.back().st;
+    if (!PlaceAt(holder, name)) places.push_back({holder.st_dev, holder.st_ino, name, fate, {}, ""});
+    bool whole = true;
+    if (leftover) {
+      PlaceAt(holder, name)->leftover = left;
+      // The leftover is a place of its own that goes, however a way reaches it.
+      if (!PlaceAt(holder, leftName)) places.push_back({holder.st_dev, holder.st_ino, leftName, fate_Goes, {}, ""});
+      if (S_ISDIR(lst.st_mode)) whole = AddFolder(left, lst);
+    }
+    *place = PlaceAt(holder, name);
+    if (stands && fate != fate_Kept && S_ISDIR(st.st_mode)) whole = AddFolder(child, st) && whole;
+    return whole;
+  }
+
+  // Whether the rest of a way that enters the replaced `place` (its folder at `holder`) leads,
+  // once the run is done, to something that stands: in what the run writes there, or, where it
+  // steps out again with "..", on from the folder that holds it.
+  bool StandsAfter(const s_Place& place, const std::string& holder, const std::vector<std::string>& rest,
+                   int depth) const {
+    std::vector<std::string> inner;
+    for (size_t i = rest.size(); i-- > 0;) {
+      const std::string& name = rest[i];
+      if (name == ".") continue;
+      if (name != "..") {
+        inner.push_back(name);
+        continue;
+      }
+      if (!inner.empty()) {
+        inner.pop_back();
+        continue;
+      }
+      const std::string out = Joined(holder, std::vector<std::string>(rest.begin(), rest.begin() + i));
+      return depth < kMaxStepsOut && Stands(out) && !Away(out.c_str(), depth + 1);
+    }
+    if (inner.empty()) return true;
+    for (const s_Written& w : place.written) {
+      size_t k = 0;
+      while (k < w.at.size() && k < inner.size() && w.at[k] == inner[k]) ++k;
+      if (k < w.at.size()) {
+        if (k == inner.size()) return true;  // a folder on the way to a copy
+        continue;
+      }
+      std::string copied = w.source;
+      for (size_t j = k; j < inner.size(); ++j) copied += "/" + inner[j];
+      if (Stands(copied)) return true;
+    }
+    return false;
+  }
+
+  // Whether what `path` leads to stands now (or stood, before a killed run moved it beside its
+  // place) and will not once the run is done.
+  bool Away(const char* path, int depth) const {
+    const bool stands = Stands(path);
+    bool away = false;
+    struct stat last {};  // what the way ends at
+    const e_WayEnd end = WalkWay(
+        path,
+        [&](const struct stat& here, const std::string& holder, const std::string& name,
+            const std::vector<std::string>& rest) {
+          if (Goes(here)) {
+            away = stands;
+            return true;
+          }
+          const s_Place* place = PlaceAt(here, name);
+          if (!place) return false;
+          const bool now = stands || (!place->leftover.empty() && Stands(Joined(place->leftover, rest)));
+          if (place->fate == fate_Kept) {
+            if (stands) return false;  // the way goes on through what stays
+            away = now;
+            return true;
+          }
+          away = now && !(place->fate == fate_Replaced && StandsAfter(*place, holder, rest, depth));
+          return true;
+        },
+        [&](const struct stat& found) {
+          last = found;
+          return false;
+        });
+    if (end == way_Stopped) return away;
+    // The end itself: a folder that goes, reached where it is mounted.
+    return stands && end == way_End && S_ISDIR(last.st_mode) && Goes(last);
+  }
 };
 
 TakenEntries::TakenEntries() : data_(new s_Data) {}
@@ -592,48 +739,37 @@ TakenEntries::~TakenEntries() { delete data_; }
 
 bool TakenEntries::Add(const wchar_t* path, const wchar_t* replacement) {
   Utf8 p8(Safe(path));
+  s_Data::s_Place* place = nullptr;
+  const bool whole = data_->Take(p8.text, replacement ? s_Data::fate_Replaced : s_Data::fate_Goes, &place);
+  if (place && replacement) place->written.push_back({{}, Utf8(replacement).text});
+  return whole;
+}
+
+void TakenEntries::AddWritten(const wchar_t* path, const wchar_t* below, const wchar_t* source) {
+  Utf8 p8(Safe(path));
   std::string folder, name;
   std::vector<s_WayEntry> at;
   if (p8.text[0] == 0 || !SplitEntry(p8.text, folder, name) || !Resolve(folder.c_str(), at, nullptr) ||
       !at.back().stands)
-    return true;
-  const std::string child = ChildOf(at, name);
-  struct stat st;
-  if (lstat(child.c_str(), &st) != 0) return true;
-  s_Data::s_Place place{at.back().st.st_dev, at.back().st.st_ino, name, replacement != nullptr, std::string()};
-  if (replacement) place.replacement = Utf8(replacement).text;
-  data_->places.push_back(std::move(place));
-  return !S_ISDIR(st.st_mode) || data_->AddFolder(child, st);
+    return;
+  s_Data::s_Place* place = data_->PlaceAt(at.back().st, name);
+  if (!place || place->fate != s_Data::fate_Replaced) return;
+  std::vector<std::string> names;
+  PushComponents(names, Utf8(Safe(below)).text);
+  place->written.push_back({std::vector<std::string>(names.rbegin(), names.rend()), Utf8(Safe(source)).text});
 }
+
+bool TakenEntries::AddLeftover(const wchar_t* path) {
+  Utf8 p8(Safe(path));
+  s_Data::s_Place* place = nullptr;
+  return data_->Take(p8.text, s_Data::fate_Kept, &place);
+}
+
+bool TakenEntries::Empty() const { return data_->places.empty(); }
 
 bool TakenEntries::TakesAway(const wchar_t* path) const {
   Utf8 p8(Safe(path));
-  struct stat st;
-  if (p8.text[0] == 0 || stat(p8.text, &st) != 0) return false;
-  bool away = false;
-  struct stat last{};  // what the way ends at
-  const e_WayEnd end = WalkWay(
-      p8.text,
-      [&](const struct stat& here, const std::string& name, const std::vector<std::string>& rest) {
-        if (data_->Goes(here)) return away = true;
-        const s_Data::s_Place* place = data_->PlaceAt(here, name);
-        if (!place) return false;
-        away = !place->replaced;
-        if (place->replaced) {
-          // The rest of the way goes on in the copy that takes the place.
-          std::string copied = place->replacement;
-          for (auto it = rest.rbegin(); it != rest.rend(); ++it) copied += "/" + *it;
-          away = stat(copied.c_str(), &st) != 0;
-        }
-        return true;
-      },
-      [&](const struct stat& found) {
-        last = found;
-        return false;
-      });
-  if (end == way_Stopped) return away;
-  // The end itself: a folder that goes, reached where it is mounted.
-  return end == way_End && S_ISDIR(last.st_mode) && data_->Goes(last);
+  return p8.text[0] != 0 && data_->Away(p8.text, 0);
 }
 
 // ---- an exclusive lock on a file ----

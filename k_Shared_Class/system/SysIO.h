@@ -290,6 +290,10 @@ public:
   static bool LiesIn(const wchar_t* path, const wchar_t* entry, bool asNewFolder);
   // The path without links that `path` leads to; false when it leads nowhere.
   static bool ResolvedPath(const Path<wchar_t>& path, Path<wchar_t>& resolved);
+  // Whether a text written at `a` replaces what `b` reads: both stand and lead, every link
+  // followed, to one name in one folder (by identity, so a mounted folder counts where it is
+  // mounted). Two hard links are two names.
+  static bool SameWrittenFile(const wchar_t* a, const wchar_t* b);
   // Whether the two entries lie on one mount (a mount point is on another one than its folder).
   static bool SameMount(const wchar_t* a, const wchar_t* b);
   // Removes what stands at `path`: a folder with everything in it, a file, a link (never
@@ -335,7 +339,9 @@ public:
 // still leads where it led once they are gone. An entry is held by its place as the system
 // finds it (the folder holding it, by identity, and its name); a folder that goes takes all
 // that lies below it, however a way reaches it (a link into it, a mount of it elsewhere), and
-// a hard link of a file that goes still leads to the file. Used by one thread at a time.
+// a hard link of a file that goes still leads to the file. What a killed run left beside a
+// place (its staging name) counts as what it was: the place's content, and it goes too. Used
+// by one thread at a time.
 class TakenEntries {
 public:
   TakenEntries();
@@ -344,12 +350,21 @@ public:
   TakenEntries& operator=(const TakenEntries&) = delete;
 
   // What stands at `path` goes: a link itself (never followed), a file, a folder with all in
-  // it. With `replacement`, a copy of that folder takes its place. Nothing standing there adds
-  // nothing. False when a folder below it could not be listed (the rest is still taken).
+  // it. With `replacement`, a copy of that folder takes its place. Nothing standing there, and
+  // nothing left beside it, adds nothing. False when a folder below it could not be listed
+  // (the rest is still taken).
   bool Add(const wchar_t* path, const wchar_t* replacement);
-  // Whether what `path` leads to now, as the system resolves it, stands and will not once the
-  // entries are gone: its way passes a place that goes, or enters a folder that goes, or passes
-  // a replaced place and what follows there is not in the replacement.
+  // The run also writes a copy of the folder `source` at `below` (names, "" for the place
+  // itself) inside the replaced place that Add took at `path`.
+  void AddWritten(const wchar_t* path, const wchar_t* below, const wchar_t* source);
+  // What stands at `path` stays; what a killed run left beside it goes.
+  bool AddLeftover(const wchar_t* path);
+  bool Empty() const;
+  // Whether what `path` leads to now, as the system resolves it, stands (or stood, in what a
+  // killed run left beside a place it passes) and will not once the entries are gone: its way
+  // passes a place that goes, or enters a folder that goes, or passes a replaced place and,
+  // once the run is done, leads to nothing in what the run writes there or, stepping out again
+  // with "..", on from the folder that holds it.
   bool TakesAway(const wchar_t* path) const;
 
 private:

@@ -751,6 +751,27 @@ struct Bound {
   }
 };
 
+// Appends to the host's extension file a block of the plug-in that names `module`.
+void AppendEntry(const Host& h, const std::string& module) {
+  const std::string file = ThreeHosts::Ext(h);
+  WriteFile(file, ReadFile(file) + "{ Entry\r\n  Class \"Global\"\r\n  Name \"VORNA5 Tool\"\r\n  Module \"" + module +
+                      "\"\r\n  Tag \"vorna5.plugin\"\r\n}\r\n");
+}
+
+// Moves both hosts' plug-in folders to folders of their own outside every configuration
+// folder, their extension files naming them there; plugins/Korvimo stays, empty.
+void StoreElsewhere(const ThreeHosts& t) {
+  for (const Host* h : {&t.h2018, &t.h2019}) {
+    const std::string store = (std::filesystem::path(t.lw).parent_path() / "store" / h->number / "Vorna5").string();
+    MakeDirs(std::filesystem::path(store).parent_path().string());
+    std::filesystem::rename(h->plugin, store);
+    std::string text = ReadFile(ThreeHosts::Ext(*h));
+    for (size_t at = text.find(h->plugin); at != std::string::npos; at = text.find(h->plugin, at + store.size()))
+      text.replace(at, h->plugin.size(), store);
+    WriteFile(ThreeHosts::Ext(*h), text);
+  }
+}
+
 }  // namespace
 
 // 2018.0 and 2019.1 both hold the plug-in; 2019.1 shares 2018.0's modules in one of many ways,
@@ -766,50 +787,53 @@ TEST(WholeEngine, NoHostIsLeftNamingAModuleThatARunTookAway) {
   enum Outcome { Ok, Refused, Stops };
   const char* const actions[] = {"Remove from LightWave 2018.0", "Reinstall in LightWave 2018.0", "Remove from all",
                                  "Install into all"};
+  // Whether the row's Remove, its Reinstall, or both take 2019.1 in.
+  enum Shares { None = 0, OnRemove = 1, OnReinstall = 2, Both = 3 };
   struct Case {
     const char* name;
-    bool linkedConfig, root, shares;
+    bool linkedConfig, root;
+    int takenIn;  // Shares
     Outcome outcome[4];  // of each action
     std::function<void(const ThreeHosts&, std::unique_ptr<Bound>&)> shape;
   } cases[] = {
-      {"2019.1's extension file is a hard link to 2018.0's", false, false, true, {Ok, Ok, Ok, Ok},
+      {"2019.1's extension file is a hard link to 2018.0's", false, false, Both, {Ok, Ok, Ok, Ok},
        [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
          std::filesystem::remove(ThreeHosts::Ext(t.h2019));
          std::filesystem::create_hard_link(ThreeHosts::Ext(t.h2018), ThreeHosts::Ext(t.h2019));
        }},
-      {"2019.1 holds entries copied from 2018.0's and no plug-in files", false, false, true, {Ok, Ok, Ok, Ok},
+      {"2019.1 holds entries copied from 2018.0's and no plug-in files", false, false, Both, {Ok, Ok, Ok, Ok},
        [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
          std::filesystem::remove_all(t.h2019.plugin);
          std::filesystem::remove(t.h2019.config + "/l10n/de/vorna5.txt");
          WriteFile(ThreeHosts::Ext(t.h2019), ReadFile(ThreeHosts::Ext(t.h2018)));
        }},
-      {"2018.0's plug-in folder is bound on 2019.1's", false, true, true, {Refused, Refused, Refused, Refused},
+      {"2018.0's plug-in folder is bound on 2019.1's", false, true, Both, {Refused, Refused, Refused, Refused},
        [](const ThreeHosts& t, std::unique_ptr<Bound>& bound) { bound.reset(new Bound(t.h2018.plugin, t.h2019.plugin)); }},
-      {"2019.1's plug-in folder is a link into a folder of 2018.0's", false, false, true, {Ok, Ok, Ok, Ok},
+      {"2019.1's plug-in folder is a link into a folder of 2018.0's", false, false, Both, {Ok, Ok, Ok, Ok},
        [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
          std::filesystem::rename(t.h2019.plugin, t.h2018.plugin + "/sub");
          std::filesystem::create_directory_symlink(t.h2018.plugin + "/sub", t.h2019.plugin);
        }},
-      {"2019.1's configuration folder is a link to 2018.0's", true, false, true, {Ok, Ok, Ok, Ok},
+      {"2019.1's configuration folder is a link to 2018.0's", true, false, Both, {Ok, Ok, Ok, Ok},
        [](const ThreeHosts&, std::unique_ptr<Bound>&) {}},
-      {"2019.1's plug-in folder is a link to 2018.0's", false, false, true, {Ok, Ok, Ok, Ok},
+      {"2019.1's plug-in folder is a link to 2018.0's", false, false, Both, {Ok, Ok, Ok, Ok},
        [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
          std::filesystem::remove_all(t.h2019.plugin);
          std::filesystem::create_directory_symlink(t.h2018.plugin, t.h2019.plugin);
        }},
-      {"2018.0's plugins/Korvimo is bound on 2019.1's", false, true, true, {Ok, Ok, Ok, Ok},
+      {"2018.0's plugins/Korvimo is bound on 2019.1's", false, true, Both, {Ok, Ok, Ok, Ok},
        [](const ThreeHosts& t, std::unique_ptr<Bound>& bound) {
          bound.reset(new Bound(t.h2018.config + "/plugins/Korvimo", t.h2019.config + "/plugins/Korvimo"));
        }},
-      {"folders of their own", false, false, false, {Ok, Ok, Ok, Ok}, [](const ThreeHosts&, std::unique_ptr<Bound>&) {}},
-      {"2019.1's plug-in folder is a link to a folder of the same name elsewhere", false, false, false, {Ok, Ok, Ok, Ok},
+      {"folders of their own", false, false, None, {Ok, Ok, Ok, Ok}, [](const ThreeHosts&, std::unique_ptr<Bound>&) {}},
+      {"2019.1's plug-in folder is a link to a folder of the same name elsewhere", false, false, None, {Ok, Ok, Ok, Ok},
        [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
          const std::string elsewhere = t.lw + "/../elsewhere/2018.0/plugins/Korvimo/Vorna5";
          MakeDirs(std::filesystem::path(elsewhere).parent_path().string());
          std::filesystem::rename(t.h2019.plugin, elsewhere);
          std::filesystem::create_directory_symlink(elsewhere, t.h2019.plugin);
        }},
-      {"both plug-in folders are the same link text, each to a folder of its own", false, false, false, {Ok, Ok, Ok, Ok},
+      {"both plug-in folders are the same link text, each to a folder of its own", false, false, None, {Ok, Ok, Ok, Ok},
        [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
          for (const Host* h : {&t.h2018, &t.h2019}) {
            MakeDirs(h->config + "/store");
@@ -819,16 +843,42 @@ TEST(WholeEngine, NoHostIsLeftNamingAModuleThatARunTookAway) {
        }},
       // A reinstall would replace the languages that 2019.1 keeps there: refused as before
       // (installing into all, once 11.6 is done).
-      {"2019.1's language folder is a link into 2018.0's plug-in folder", false, false, false, {Ok, Refused, Ok, Stops},
+      {"2019.1's language folder is a link into 2018.0's plug-in folder", false, false, None, {Ok, Refused, Ok, Stops},
        [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
          std::filesystem::rename(t.h2019.config + "/l10n", t.h2018.plugin + "/lang");
          std::filesystem::create_directory_symlink(t.h2018.plugin + "/lang", t.h2019.config + "/l10n");
+       }},
+      // 2019.1 names a tool beside 2018.0's plug-in folder by a way through it: a removal
+      // breaks that way, a reinstall leaves it.
+      {"2019.1 names a tool by a way that steps back out of 2018.0's plug-in folder", false, false, OnRemove,
+       {Ok, Ok, Ok, Ok},
+       [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
+         MakeDirs(t.h2018.config + "/plugins/Korvimo/OtherTool");
+         WriteFile(t.h2018.config + "/plugins/Korvimo/OtherTool/tool.bin", "tool\n");
+         AppendEntry(t.h2019, t.h2018.plugin + "/../OtherTool/tool.bin");
+       }},
+      // The menu branch that the reinstall's second copy puts back into the same folder.
+      {"2019.1 names a menu branch in 2018.0's plug-in folder", false, false, OnRemove, {Ok, Ok, Ok, Ok},
+       [](const ThreeHosts& t, std::unique_ptr<Bound>&) { AppendEntry(t.h2019, t.h2018.plugin + "/1_vorna.cfg"); }},
+      // Both hosts' modules stand elsewhere; their plug-in folders are one place where nothing
+      // stands.
+      {"2019.1's plugins/Korvimo is a link to 2018.0's, which holds no Vorna5", false, false, None, {Ok, Ok, Ok, Ok},
+       [](const ThreeHosts& t, std::unique_ptr<Bound>&) {
+         StoreElsewhere(t);
+         std::filesystem::remove(t.h2019.config + "/plugins/Korvimo");
+         std::filesystem::create_directory_symlink(t.h2018.config + "/plugins/Korvimo", t.h2019.config + "/plugins/Korvimo");
+       }},
+      {"2018.0's plugins/Korvimo, which holds no Vorna5, is bound on 2019.1's", false, true, None, {Ok, Ok, Ok, Ok},
+       [](const ThreeHosts& t, std::unique_ptr<Bound>& bound) {
+         StoreElsewhere(t);
+         bound.reset(new Bound(t.h2018.config + "/plugins/Korvimo", t.h2019.config + "/plugins/Korvimo"));
        }},
   };
   test_support::TableRows rows(std::size(cases) * std::size(actions));
   for (const Case& c : cases)
     for (int a = 0; a < 4; ++a) {
       const bool install = a % 2 == 1, all = a >= 2;
+      const bool shares = (c.takenIn & (install ? OnReinstall : OnRemove)) != 0;
       const std::string row = std::string(c.name) + ", " + actions[a];
       if (c.root && geteuid() != 0 && rows.Skip(row.c_str(), "bind mounts need root")) continue;
       SCOPED_TRACE(row);
@@ -845,7 +895,11 @@ TEST(WholeEngine, NoHostIsLeftNamingAModuleThatARunTookAway) {
         ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), old, 0), 0) << f;
       }
       const std::map<std::string, std::string> everything = Snapshot(t.lw);
-      const std::map<std::string, std::string> of2019 = Snapshot(t.h2019.plugin);
+      // The folder of 2019.1's own modules.
+      const std::vector<std::string> named2019 = ModulesIn(ThreeHosts::Ext(t.h2019));
+      const std::string own2019 =
+          named2019.empty() ? t.h2019.plugin : std::filesystem::path(named2019.front()).parent_path().string();
+      const std::map<std::string, std::string> of2019 = Snapshot(own2019);
       const Stamp ext116 = StampOf(ThreeHosts::Ext(t.h116)), menu116 = StampOf(ThreeHosts::Menu(t.h116));
       const Stamp ext2019 = StampOf(ThreeHosts::Ext(t.h2019)), menu2019 = StampOf(ThreeHosts::Menu(t.h2019));
       std::set<std::string> stood;  // the modules named before the run that stood
@@ -865,7 +919,7 @@ TEST(WholeEngine, NoHostIsLeftNamingAModuleThatARunTookAway) {
       if (c.outcome[a] != Ok) {
         EXPECT_FALSE(errors.empty());
         if (c.outcome[a] == Stops) continue;
-        if (c.shares) {
+        if (shares) {
           EXPECT_EQ(errors, std::vector<std::string>{std::string(install ? "Cannot replace" : "Cannot remove") +
                                                      " a module that LightWave 2019.1 names: " + t.h2019.plugin +
                                                      "/vorna5.plugin"});
@@ -878,17 +932,17 @@ TEST(WholeEngine, NoHostIsLeftNamingAModuleThatARunTookAway) {
       for (const Host* h : {&t.h2018, &t.h2019, &t.h116})
         for (const std::string& m : ModulesIn(ThreeHosts::Ext(*h)))
           EXPECT_TRUE(!stood.count(m) || Exists(m)) << h->number << " names " << m << ", taken away by the run";
-      if (!install && (c.shares || all))
+      if (!install && (shares || all))
         for (const Host* h : {&t.h2018, &t.h2019, &t.h116}) {
           if (!all && h != &t.h2019) continue;
           EXPECT_EQ(ReadFile(ThreeHosts::Ext(*h)), kExtensions) << h->number << " still names the plug-in";
           EXPECT_EQ(ReadFile(ThreeHosts::Menu(*h)), kMenu) << h->number;
         }
       if (all) continue;
-      if (!c.shares) {
+      if (!shares) {
         ExpectSame(ext2019, StampOf(ThreeHosts::Ext(t.h2019)), "2019.1's extension file");
         ExpectSame(menu2019, StampOf(ThreeHosts::Menu(t.h2019)), "2019.1's menu file");
-        EXPECT_EQ(Snapshot(t.h2019.plugin), of2019);
+        EXPECT_EQ(Snapshot(own2019), of2019);
       }
       ExpectSame(ext116, StampOf(ThreeHosts::Ext(t.h116)), "11.6's extension file");
       ExpectSame(menu116, StampOf(ThreeHosts::Menu(t.h116)), "11.6's menu file");

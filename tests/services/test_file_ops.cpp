@@ -1147,3 +1147,86 @@ TEST(FileOpsCommit, TakenEntriesBreakEveryWayIntoWhatGoes) {
   EXPECT_FALSE(TakenEntries().TakesAway(t.Wide("gone/m").c_str()));
   EXPECT_FALSE(taken.TakesAway(nullptr));
 }
+
+// A replaced folder holds, once the run is done, every copy the run writes there, and a way
+// that steps out of it again with ".." goes on from the folder that holds it. What a killed run
+// left beside a place counts as what stood there, and goes; a kept place keeps what stands.
+TEST(FileOpsCommit, TakenEntriesFollowWhatTheRunWritesAndWhatAKilledRunLeft) {
+  TempDir t;
+  for (const char* d :
+       {"repl/deep/er", "repl/sub", "dist/src", "dist/more", "dist/deep_src", "tool", "gone2", ".rm.vorna-staging",
+        ".re.vorna-staging", ".kp.vorna-staging", "kp2", ".kp2.vorna-staging", "kp3"})
+    t.Dir(d);
+  for (const char* f :
+       {"repl/m", "repl/b.cfg", "repl/old_only", "repl/deep/er/x", "repl/deep/er/y", "dist/src/m", "dist/more/b.cfg",
+        "dist/deep_src/x", "tool/t", "gone2/m", ".rm.vorna-staging/m", ".re.vorna-staging/m", ".re.vorna-staging/old",
+        "dist/src/old_new", ".kp.vorna-staging/m", "kp2/m", ".kp2.vorna-staging/m", "kp3/m"})
+    t.File(f, "x");
+  TakenEntries none;
+  EXPECT_TRUE(none.Add(t.Wide("nothing here").c_str(), nullptr));
+  EXPECT_TRUE(none.AddLeftover(t.Wide("kp3").c_str()));  // kept, and nothing left beside it
+  EXPECT_TRUE(none.Empty());
+
+  TakenEntries taken;
+  EXPECT_TRUE(taken.Add(t.Wide("repl").c_str(), t.Wide("dist/src").c_str()));
+  taken.AddWritten(t.Wide("repl").c_str(), L"", t.Wide("dist/more").c_str());
+  taken.AddWritten(t.Wide("repl").c_str(), L"/deep/er", t.Wide("dist/deep_src").c_str());
+  EXPECT_TRUE(taken.Add(t.Wide("gone2").c_str(), nullptr));
+  EXPECT_TRUE(taken.Add(t.Wide("rm").c_str(), nullptr));
+  EXPECT_TRUE(taken.Add(t.Wide("re").c_str(), t.Wide("dist/src").c_str()));
+  EXPECT_TRUE(taken.AddLeftover(t.Wide("kp").c_str()));
+  EXPECT_TRUE(taken.AddLeftover(t.Wide("kp2").c_str()));
+  EXPECT_FALSE(taken.Empty());
+  const struct {
+    const char* path;
+    bool away;
+  } cases[] = {
+      {"repl/m", false},  // in the replacement
+      {"repl/old_only", true},
+      {"repl/b.cfg", false},      // another copy into the same folder
+      {"repl/deep/er/x", false},  // a copy into a folder below it
+      {"repl/deep", false},       // a folder on the way to one
+      {"repl/deep/er/y", true},
+      {"repl/../tool/t", false},  // out again: the tool beside it stays
+      {"repl/sub/../../tool/t", false},
+      {"repl/sub/../old_only", true},
+      {"repl/../gone2/m", true},  // out again, into what goes
+      {"repl/../missing", false},
+      {"rm/m", true},  // stood beside its place, and goes
+      {"rm/none", false},
+      {".rm.vorna-staging/m", true},
+      {"re/m", false},  // back in the new copy
+      {"re/old", true},
+      {"kp/m", true},  // the place is kept, what was left beside it goes
+      {"kp2/m", false},
+      {".kp2.vorna-staging/m", true},
+      {"kp3/m", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(taken.TakesAway(t.Wide(c.path).c_str()), c.away) << c.path;
+}
+
+// A write through a link of either name replaces what the other reads; a hard link is a name of
+// its own, and what does not stand shares nothing.
+TEST(FileOpsCommit, SameWrittenFileFollowsLinksNotHardLinks) {
+  TempDir t;
+  t.Dir("cfg");
+  t.File("cfg/Extensions", "x");
+  t.Link("cfg/linked", "Extensions");
+  t.Link("cfglink", "cfg");
+  t.Link("dangling", "cfg/missing");
+  ASSERT_EQ(link((t / "cfg/Extensions").c_str(), (t / "hard").c_str()), 0);
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"cfg/Extensions", "cfg/Extensions", true}, {"cfg/Extensions", "cfg/linked", true},
+      {"cfglink/linked", "cfg/Extensions", true}, {"cfg/Extensions", "hard", false},
+      {"dangling", "cfg/missing", false},         {"cfg/Extensions", "cfg", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SysIO::SameWrittenFile(t.Wide(c.a).c_str(), t.Wide(c.b).c_str()), c.same) << c.a << " ~ " << c.b;
+    EXPECT_EQ(SysIO::SameWrittenFile(t.Wide(c.b).c_str(), t.Wide(c.a).c_str()), c.same) << c.b << " ~ " << c.a;
+  }
+  EXPECT_FALSE(SysIO::SameWrittenFile(nullptr, t.Wide("cfg/Extensions").c_str()));
+}

@@ -357,12 +357,26 @@ void InstallBatch::RefreshFileConflict() {
 
 void InstallBatch::AddTakenEntries(TakenEntries& taken) const {
   const s32 choice = filesInstall.value;
-  if (choice != choice_Install && choice != choice_Remove) return;
+  const bool takes = choice == choice_Install || choice == choice_Remove;
   for (const FileTransfer* t : transfers) {
     if (!t || !IsFolderKind(*t) || !t->removeFolder) continue;
     Path<wchar_t> destination(t->destination);
     ReplacePathVariables(destination);
-    taken.Add(Trimmed(destination).data, choice == choice_Install ? t->source.data : nullptr);
+    const Path<wchar_t> whole = Trimmed(destination);
+    if (!takes) {
+      taken.AddLeftover(whole.data);
+      continue;
+    }
+    taken.Add(whole.data, choice == choice_Install ? t->source.data : nullptr);
+    if (choice != choice_Install) continue;
+    // Every other copy the batch writes into the new folder is in it once the run is done.
+    for (const FileTransfer* other : transfers) {
+      if (!other || other == t || !IsFolderKind(*other)) continue;
+      Path<wchar_t> into(other->destination);
+      ReplacePathVariables(into);
+      const wchar_t* below = Below(Trimmed(into), whole);
+      if (below) taken.AddWritten(whole.data, below, other->source.data);
+    }
   }
 }
 

@@ -179,8 +179,10 @@ public:
   // Replaces the first "%PATH%", then the first "%CONFIG_PATH%", dropping a trailing "/" of
   // the value.
   void ReplacePathVariables(Path<wchar_t>& path) const;
-  // What its files choice takes away, as the destinations stand now: each folder of a folder
-  // transfer that removes its folder, replaced by the transfer's source when installing.
+  // What its run takes away, as the destinations stand now: under the install or remove
+  // choice, each folder of a folder transfer that removes its folder, replaced when installing
+  // by the transfer's source and every other copy the batch writes into it; under any choice,
+  // what a killed run left beside such a folder (RemoveLeftovers).
   void AddTakenEntries(TakenEntries& taken) const;
 
 protected:

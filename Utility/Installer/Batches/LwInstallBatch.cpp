@@ -315,18 +315,67 @@ bool LwInstallBatch::PluginFolder(Path<wchar_t>& folder) const {
   return false;
 }
 
-void LwInstallBatch::NamedModules(Container<Path<wchar_t>>& modules) const {
+bool LwInstallBatch::NamedModules(Container<Path<wchar_t>>& modules, Path<wchar_t>& unreadable) const {
   for (const FileTransfer* t : transfers) {
     if (!t || t->type != transfer_LwExtensions) continue;
     Path<wchar_t> file(t->destination);
     ReplacePathVariables(file);
     DynamicString<char> text;
-    if (SysIO::ReadTextUTF8FileToDACSTR(file.data, text) != FileResult_Ok) continue;
+    const int read = SysIO::ReadTextUTF8FileToDACSTR(file.data, text);
+    if (read == FileResult_Missing) continue;
+    if (read != FileResult_Ok) {
+      unreadable = file;
+      return false;
+    }
     Container<DynamicString<char>> named;
     LwExtPluginModules(text, named);
     for (const DynamicString<char>* m : named)
       if (m->Length() > 0 && m->data[0] == '/') modules.Move(new Path<wchar_t>(Utf32(m->data).text));
   }
+  return true;
+}
+
+bool LwInstallBatch::ConfigFile(s32 type, Path<wchar_t>& file) const {
+  for (const FileTransfer* t : transfers)
+    if (t && t->type == type) {
+      file = t->destination;
+      ReplacePathVariables(file);
+      return true;
+    }
+  return false;
+}
+
+namespace {
+
+// A report nobody reads: the rewrites made only to see what they would change.
+class UnreadReport final : public InstallReport {
+public:
+  void AddReport(const wchar_t*, const wchar_t*) override {}
+  void AddError(const wchar_t*, const wchar_t*) override {}
+  void AddWarning(const wchar_t*, const wchar_t*) override {}
+  void SetCloseHosts() override {}
+  void SetMenuManual() override {}
+};
+
+}  // namespace
+
+s32 LwInstallBatch::ConfigChoice(s32 type) const {
+  return type == transfer_LwMenu ? menuInstall.value : filesInstall.value;
+}
+
+bool LwInstallBatch::RewritesConfig(s32 type) const {
+  const s32 choice = ConfigChoice(type);
+  if (choice != choice_Install && choice != choice_Remove) return false;
+  for (const FileTransfer* t : transfers) {
+    if (!t || t->type != type) continue;
+    UnreadReport quiet;
+    s_ConfigWrite config;
+    const bool ready = type == transfer_LwMenu ? PrepareMenu(quiet, *t, config) : PrepareExtensions(quiet, *t, config);
+    const bool changes = ready && config.write && !(config.text == config.original);
+    // A menu without its mark yet gets it from the configuration fix before the run.
+    if (choice == choice_Install ? !(ready && config.write) || changes : changes) return true;
+  }
+  return false;
 }
 
 namespace {
@@ -336,21 +385,29 @@ LwInstallBatch* LightWaveAt(InstallBatch* const* batches, s32 i) {
   return b && b->Type() == batch_LightWave ? static_cast<LwInstallBatch*>(b) : nullptr;
 }
 
+const LwInstallBatch* LightWaveAt(const InstallBatch* const* batches, s32 i) {
+  const InstallBatch* b = batches[i];
+  return b && b->Type() == batch_LightWave ? static_cast<const LwInstallBatch*>(b) : nullptr;
+}
+
 // Whether the batch's files choice takes anything away.
 bool Takes(const InstallBatch* b) {
   return b && (b->filesInstall.value == choice_Install || b->filesInstall.value == choice_Remove);
 }
 
 // The modules that each LightWave host of the list names, read once for all the batches that
-// take something (none for a batch of another kind).
+// take something (none for a batch of another kind), and the extension files that stand and
+// cannot be read.
 class ListModules {
 public:
   ListModules(const InstallBatch* const* batches, s32 count) {
     for (s32 i = 0; i < count; ++i) {
       Container<Path<wchar_t>>* named = new Container<Path<wchar_t>>();
-      if (batches[i] && batches[i]->Type() == batch_LightWave)
-        static_cast<const LwInstallBatch*>(batches[i])->NamedModules(*named);
+      Path<wchar_t>* unreadable = new Path<wchar_t>();
+      const LwInstallBatch* host = LightWaveAt(batches, i);
+      if (host) host->NamedModules(*named, *unreadable);
       of_.Move(named);
+      unreadable_.Move(unreadable);
     }
   }
   // The first module of the host at `i` that goes with `taken`, or null.
@@ -359,9 +416,12 @@ public:
       if (taken.TakesAway(m->data)) return m;
     return nullptr;
   }
+  // The host's extension file when it stands and cannot be read, else null.
+  const Path<wchar_t>* Unreadable(s32 i) const { return unreadable_[i]->Length() > 0 ? unreadable_[i] : nullptr; }
 
 private:
   Container<Container<Path<wchar_t>>> of_;
+  Container<Path<wchar_t>> unreadable_;
 };
 
 // A plug-in folder that is a mount point: no step can replace or remove it.
@@ -369,6 +429,35 @@ bool PluginFolderIsMounted(const LwInstallBatch& host) {
   Path<wchar_t> folder, parent;
   return host.PluginFolder(folder) && folder.FolderOf(parent) && SysIO::EntryKind(folder.data) == Entry_Folder &&
          !SysIO::SameMount(parent.data, folder.data);
+}
+
+// Whether something stands at the folder, or a killed run left it beside its place.
+bool StandsOrLeftBeside(const Path<wchar_t>& folder) {
+  Path<wchar_t> parent, beside;
+  return SysIO::TargetKind(folder.data) != Entry_None ||
+         (SysIO::StagingPathBeside(folder, parent, beside) && SysIO::EntryKind(beside.data) != Entry_None);
+}
+
+// The configuration files a host reads: its extension file and its menu file.
+constexpr s32 kConfigTypes[] = {transfer_LwExtensions, transfer_LwMenu};
+
+// Whether the step of `writer` rewrites the configuration file of kind `type` that `reader`
+// reads too, as the system resolves both.
+bool RewritesFileOf(const LwInstallBatch& writer, const LwInstallBatch& reader, s32 type) {
+  const s32 choice = writer.ConfigChoice(type);
+  Path<wchar_t> written, read;
+  return (choice == choice_Install || choice == choice_Remove) && writer.ConfigFile(type, written) &&
+         reader.ConfigFile(type, read) && SysIO::SameWrittenFile(written.data, read.data) &&
+         writer.RewritesConfig(type);
+}
+
+// The host takes the choice of a run that installs or removes what it shares.
+void TakeIn(LwInstallBatch& host, bool install) {
+  host.filesInstall.value = install ? choice_Install : choice_Remove;
+  if (install)
+    host.menuInstall.value = choice_Install;
+  else if (host.menuPresent)
+    host.menuInstall.value = choice_Remove;
 }
 
 }  // namespace
@@ -380,27 +469,33 @@ void LwInstallBatch::ShareChoices(InstallBatch* const* batches, s32 count) {
     changed = false;
     for (s32 r = 0; r < count; ++r) {
       const InstallBatch* taking = batches[r];
-      if (!Takes(taking)) continue;
+      const LwInstallBatch* writer = LightWaveAt(batches, r);
+      if (!Takes(taking) && !writer) continue;
       const bool install = taking->filesInstall.value == choice_Install;
       TakenEntries taken;
-      taking->AddTakenEntries(taken);
+      if (Takes(taking)) taking->AddTakenEntries(taken);
       Path<wchar_t> removed;
-      const LwInstallBatch* removing = LightWaveAt(batches, r);
-      const bool removesFolder = !install && removing && removing->PluginFolder(removed);
+      const bool removesFolder =
+          Takes(taking) && !install && writer && writer->PluginFolder(removed) && StandsOrLeftBeside(removed);
       for (s32 s = 0; s < count; ++s) {
         LwInstallBatch* sharer = LightWaveAt(batches, s);
-        if (!sharer || s == r || sharer->filesInstall.value == choice_Remove) continue;
+        if (!sharer || s == r) continue;
+        const bool mounted = PluginFolderIsMounted(*sharer);
+        // A configuration file both read that the other's step rewrites.
+        for (const s32 type : kConfigTypes) {
+          if (!writer || mounted || sharer->ConfigChoice(type) != choice_Keep ||
+              !RewritesFileOf(*writer, *sharer, type))
+            continue;
+          TakeIn(*sharer, writer->ConfigChoice(type) == choice_Install);
+          changed = true;
+        }
+        if (!Takes(taking) || sharer->filesInstall.value == choice_Remove) continue;
         Path<wchar_t> folder;
         const bool inRemoved = removesFolder && sharer->HoldsPlugin() && sharer->PluginFolder(folder) &&
                                SysIO::LiesIn(folder.data, removed.data, true);
-        const bool names = sharer->filesInstall.value == choice_Keep && !PluginFolderIsMounted(*sharer) &&
-                           named.FirstTaken(s, taken);
+        const bool names = sharer->filesInstall.value == choice_Keep && !mounted && named.FirstTaken(s, taken);
         if (!inRemoved && !names) continue;
-        sharer->filesInstall.value = install ? choice_Install : choice_Remove;
-        if (install)
-          sharer->menuInstall.value = choice_Install;
-        else if (sharer->menuPresent)
-          sharer->menuInstall.value = choice_Remove;
+        TakeIn(*sharer, install);
         changed = true;
       }
     }
@@ -410,23 +505,50 @@ void LwInstallBatch::ShareChoices(InstallBatch* const* batches, s32 count) {
 bool LwInstallBatch::CheckNamedModules(InstallReport& report, const InstallBatch* const* batches, s32 count) {
   const ListModules named(batches, count);
   bool clear = true;
+  // Each extension file that cannot be read is named once.
+  DynamicArray<s32> told;
+  const auto tell = [&](s32 h) {
+    for (s32 i = 0; i < told.count; ++i)
+      if (told.data[i] == h) return;
+    told.Add(h);
+    report.AddError(L"Cannot read: ", named.Unreadable(h)->data);
+    report.SetCloseHosts();
+    clear = false;
+  };
   for (s32 r = 0; r < count; ++r) {
     const InstallBatch* taking = batches[r];
-    if (!Takes(taking)) continue;
+    if (!taking) continue;
+    // What the batch's choice takes, and what a killed run left whatever the choice.
     TakenEntries taken;
     taking->AddTakenEntries(taken);
-    const DynamicString<wchar_t> message(taking->filesInstall.value == choice_Install ? L"Cannot replace a module that "
-                                                                                      : L"Cannot remove a module that ");
+    const LwInstallBatch* writer = LightWaveAt(batches, r);
+    const DynamicString<wchar_t> message(taking->filesInstall.value == choice_Install
+                                             ? L"Cannot replace a module that "
+                                             : L"Cannot remove a module that ");
     for (s32 h = 0; h < count; ++h) {
-      const InstallBatch* b = batches[h];
-      if (h == r || !b || b->Type() != batch_LightWave) continue;
+      const LwInstallBatch* host = LightWaveAt(batches, h);
+      if (h == r || !host) continue;
+      for (const s32 type : kConfigTypes) {
+        if (!writer || host->ConfigChoice(type) == writer->ConfigChoice(type) || !RewritesFileOf(*writer, *host, type))
+          continue;
+        Path<wchar_t> file;
+        writer->ConfigFile(type, file);
+        DynamicString<wchar_t> text(L"Cannot rewrite a configuration file that ");
+        text.AddString(host->name.TextOrEmpty(), L" reads: ");
+        report.AddError(text.data, file.data);
+        clear = false;
+      }
+      if (taken.Empty()) continue;
+      if (named.Unreadable(h)) {
+        tell(h);
+        continue;
+      }
       // A host of the run rewrites its entries, unless its own folder cannot go.
-      const LwInstallBatch& host = *static_cast<const LwInstallBatch*>(b);
-      if (host.filesInstall.value != choice_Keep && !PluginFolderIsMounted(host)) continue;
+      if (host->filesInstall.value != choice_Keep && !PluginFolderIsMounted(*host)) continue;
       const Path<wchar_t>* module = named.FirstTaken(h, taken);
       if (!module) continue;
       DynamicString<wchar_t> text(message);
-      text.AddString(host.name.TextOrEmpty(), L" names: ");
+      text.AddString(host->name.TextOrEmpty(), L" names: ");
       report.AddError(text.data, module->data);
       clear = false;
     }

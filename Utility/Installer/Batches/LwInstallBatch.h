@@ -46,25 +46,44 @@ public:
   void QuickChooseAll(bool install) override;
   void QuickChooseRow(bool install, bool chosen) override;
   // Once the choices are made, so that no host is left naming a module that the run takes
-  // away: a LightWave host whose files choice is choice_Keep and whose extension entries name
-  // a module that another batch's files choice removes or replaces, as the system resolves
-  // the module's path (through links, hard links and mounts), takes that batch's choice:
-  // choice_Install for its files and menu, or choice_Remove for its files and, with its menu
-  // entries present, its menu. A host whose own plug-in folder is a mount point is left to the
-  // run to refuse, since its folder cannot be replaced. A removal of a plug-in folder also
-  // takes in every other LightWave host that holds the plug-in and whose plug-in folder lies
-  // there as the system resolves it. Until no choice changes; `batches` in the order of the
-  // list.
+  // away or reading a configuration file that the run rewrites under it. A LightWave host
+  // whose files choice is choice_Keep and whose extension entries name a module that another
+  // batch's files choice removes or replaces, as the system resolves the module's path once the
+  // run is done (through links, hard links and mounts, into what the run writes there, with
+  // what a killed run left counting as what it was), takes that batch's choice: choice_Install
+  // for its files and menu, or choice_Remove for its files and, with its menu entries present,
+  // its menu. So does a host whose extension or menu file, as the system resolves it, is one
+  // another batch's step changes while the host's own choice for it is choice_Keep. A host
+  // whose own plug-in folder is a mount point is left to the run to refuse, since its folder
+  // cannot be replaced. A removal of a plug-in folder that stands (or that a killed run left
+  // beside its place) also takes in every other LightWave host that holds the plug-in and whose
+  // plug-in folder lies there as the system resolves it. Until no choice changes; `batches` in
+  // the order of the list.
   static void ShareChoices(InstallBatch* const* batches, s32 count);
   // Before a run changes anything: false when a LightWave host whose files choice is
   // choice_Keep, or whose own plug-in folder is a mount point, names a module that another
-  // batch's files choice takes away; the error, for each such host and batch, names its first
-  // such module: "Cannot remove a module that <host> names: " (when that batch installs,
-  // "Cannot replace a module that <host> names: ") and the module.
+  // batch takes away (its choice, or the removal of what a killed run left); the error, for
+  // each such host and batch, names its first such module: "Cannot remove a module that
+  // <host> names: " (when that batch installs, "Cannot replace a module that <host> names: ")
+  // and the module. Also false when such a batch takes something and another host's extension
+  // file stands and cannot be read ("Cannot read: " and the file, once), and when a batch's
+  // step changes a configuration file that another host reads under another choice ("Cannot
+  // rewrite a configuration file that <host> reads: " and the file).
   static bool CheckNamedModules(InstallReport& report, const InstallBatch* const* batches, s32 count);
   // The modules that its extension file names in the plug-in's blocks, as the file stands now
-  // (an unreadable file names none); absolute paths only.
-  void NamedModules(Container<Path<wchar_t>>& modules) const;
+  // (a missing file names none); absolute paths only. False, with the file in `unreadable`,
+  // when the file stands and cannot be read.
+  bool NamedModules(Container<Path<wchar_t>>& modules, Path<wchar_t>& unreadable) const;
+  // The file of its first transfer of `type` (transfer_LwExtensions, transfer_LwMenu), its
+  // placeholders replaced; false when it has none.
+  bool ConfigFile(s32 type, Path<wchar_t>& file) const;
+  // The choice its step follows for that file: the menu choice for the menu file, else the
+  // files choice.
+  s32 ConfigChoice(s32 type) const;
+  // Whether its step changes that file's text: a removal when the text changes, an
+  // installation unless the new text is the old one (a menu the configuration fix has yet to
+  // prepare counts as changed).
+  bool RewritesConfig(s32 type) const;
   // The plug-in folder that the extension file names (the extension transfer's `auxPath`);
   // false for a host without one.
   bool PluginFolder(Path<wchar_t>& folder) const;
