@@ -2,17 +2,24 @@
 # CI's fuzz stage: runs every libFuzzer target for SECONDS on its seed corpus. The targets are
 # those of the fuzz_<name>.cpp files of SOURCES and of the folders of SOURCES/corpus (the folder
 # <name> is the corpus of fuzz_<name>), each built as PROGRAMS/fuzz_<name>, and any other program
-# fuzz_* there. A target runs on a copy of its corpus (which must hold a file) in a folder made
-# below $TMPDIR, with -timeout=10 (an input that runs longer fails), -rss_limit_mb=2048, the final
-# statistics on and the flags of SOURCES/fuzz_<name>.options (one line); the inputs that fail are
-# kept in ARTIFACTS, named after their target. fuzz_banner_png runs on a private X display (it
-# reads on an OpenGL context).
+# fuzz_* there. A target runs on a copy of its corpus (which must hold a file that is not empty:
+# libFuzzer reads no input from an empty one) in a folder made below $TMPDIR, with the flags of
+# SOURCES/fuzz_<name>.options and then the stage's own: -max_total_time=SECONDS, -timeout=10 (an
+# input that runs longer fails), -rss_limit_mb=2048 (one allocation too), the final statistics on;
+# the inputs that fail are kept in ARTIFACTS, named after their target. fuzz_banner_png runs on a
+# private X display (it reads on an OpenGL context).
+#
+# An options file holds "-flag=value" words (on any number of lines) of the flags in `steering`
+# below: they steer the search and cannot undo the stage's bounds, its statistics or its verdict
+# on a crash. Any other word (-runs, -max_total_time, -error_exitcode, -handle_segv, -fork,
+# -close_fd_mask, a corpus or a file, ...) fails its target, which does not run.
 #
 # Every target runs; each one at fault gets a line "FAILED <target>: <why>" and fails the run: one
-# not built, one without a seed corpus, one that ends with an exit code other than 0 (a crash, a
-# sanitizer's report, a slow input) and one that ran no input (it ended without libFuzzer's final
-# statistics, as when its LLVMFuzzerInitialize exits, or they count no executed unit). A run with
-# no target to run fails too.
+# not built, one without a seed corpus, one whose options file holds a flag that is not allowed,
+# one that ends with an exit code other than 0 (a crash, a sanitizer's report, a slow input) and
+# one that ran no input (it ended without libFuzzer's final statistics, as when its
+# LLVMFuzzerInitialize exits, or they count no executed unit). A run with no target to run fails
+# too.
 #
 #   run_fuzzers.sh <sources> <programs> <artifacts> <seconds>
 set -u
@@ -23,6 +30,9 @@ fi
 sources=$1 programs=$2 artifacts=$3 seconds=$4
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 display=$here/../../tests/window/run_with_display.sh
+# The libFuzzer flags an options file may give.
+steering=(max_len len_control dict only_ascii use_value_profile use_cmp use_memmem mutate_depth
+  cross_over prefer_small shuffle reduce_inputs keep_seed seed entropic)
 work=""
 trap 'rm -rf ${work:+"$work"}' EXIT
 trap 'exit 143' TERM INT
@@ -49,23 +59,39 @@ for name in ${names[@]+"${names[@]}"}; do
     fault "$name" "not built (no program $program)"
     continue
   fi
-  if [ -z "$(find "$corpus" -type f -print -quit 2>/dev/null)" ]; then
-    fault "$name" "no seed corpus in $corpus"
+  if [ -z "$(find "$corpus" -type f -size +0c -print -quit 2>/dev/null)" ]; then
+    fault "$name" "no seed corpus in $corpus (no file there that is not empty)"
+    continue
+  fi
+  options=() refused=""
+  file=$sources/$name.options
+  if [ -e "$file" ]; then
+    if [ ! -f "$file" ] || [ ! -r "$file" ]; then
+      fault "$name" "cannot read its options file $file"
+      continue
+    fi
+    read -r -d '' -a options <"$file"
+    for option in ${options[@]+"${options[@]}"}; do
+      if ! [[ "$option" =~ ^-([a-z_]+)= && " ${steering[*]} " == *" ${BASH_REMATCH[1]} "* ]]; then
+        refused+=" $option"
+      fi
+    done
+  fi
+  if [ -n "$refused" ]; then
+    fault "$name" "$file holds what the stage does not allow:$refused (allowed:$(printf ' -%s=' "${steering[@]}"))"
     continue
   fi
   work=$(mktemp -d) || exit 1
   mkdir "$work/corpus" && cp -r "$corpus"/. "$work/corpus"/ || exit 1
-  options=()
-  if [ -f "$sources/$name.options" ]; then read -r -a options <"$sources/$name.options"; fi
   launcher=()
   case "$name" in
     fuzz_banner_png) launcher=("$display") ;;
   esac
   echo "== $name (${seconds}s) ${options[*]}"
   started=$((started + 1))
-  ${launcher[@]+"${launcher[@]}"} "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$artifacts/$name-" ${options[@]+"${options[@]}"} "$work/corpus" \
-    </dev/null 2>&1 | tee "$work/log"
+  ${launcher[@]+"${launcher[@]}"} "$program" ${options[@]+"${options[@]}"} -max_total_time="$seconds" \
+    -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/$name-" "$work/corpus" </dev/null 2>&1 | tee "$work/log"
   rc=${PIPESTATUS[0]}
   units=$(sed -n 's/^stat::number_of_executed_units: *\([0-9][0-9]*\)$/\1/p' "$work/log" | tail -n 1)
   if [ "$rc" -ne 0 ]; then

@@ -4,8 +4,10 @@
 # away; for each case, lays out there a folder of sources (fuzz_<name>.cpp, corpus/<name>,
 # fuzz_<name>.options) and one of programs, runs the stage on them for a second a target and
 # compares its exit code, the targets its "FAILED <target>:" lines name and the inputs it kept
-# with the case's. The stage must leave nothing in its TMPDIR. Skipped (77) without clang's
-# libFuzzer.
+# with the case's. The stage must leave nothing in its TMPDIR. Then every flag an options file
+# could undo the stage's bounds or verdict with, and every word that is no "-flag=value", each in
+# the options file of a target that crashes: the stage must name each target with its word, run
+# none of them and keep nothing. Skipped (77) without clang's libFuzzer.
 #
 #   check_fuzz_stage.sh
 set -u
@@ -20,7 +22,8 @@ clang=$(command -v clang++) || skip "no clang++ (Debian package clang)"
 
 # The targets, each a program of its own. "quits" ends in its LLVMFuzzerInitialize, before any
 # input; "reports_none" ends there too, after printing the final statistics of a run that
-# executed no unit; "crashes" dies on its first input.
+# executed no unit; "crashes" dies on its first input; "ascii" dies on a byte that is neither
+# printable nor a space, which libFuzzer never makes with -only_ascii=1.
 mkdir "$scratch/targets"
 cat >"$scratch/targets/good.cpp" <<'EOF'
 #include <cstddef>
@@ -54,7 +57,17 @@ cat >"$scratch/targets/crashes.cpp" <<'EOF'
 #include <cstdint>
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { __builtin_trap(); }
 EOF
-for target in good quits reports_none crashes; do
+cat >"$scratch/targets/ascii.cpp" <<'EOF'
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  for (size_t i = 0; i < size; ++i)
+    if (!std::isprint(data[i]) && !std::isspace(data[i])) __builtin_trap();
+  return 0;
+}
+EOF
+for target in good quits reports_none crashes ascii; do
   if ! "$clang" -fsanitize=fuzzer -O1 -o "$scratch/targets/$target" "$scratch/targets/$target.cpp" \
        >"$scratch/targets/$target.log" 2>&1; then
     cat "$scratch/targets/$target.log"
@@ -65,27 +78,31 @@ done
 # Parts of a case's layout, each a target fuzz_<name>:
 #   <name>          source, corpus and program, made from targets/<name>
 #   <name>=<t>      the same, made from targets/<t>
-#   <name>!<flags>  the same, with fuzz_<name>.options holding the flags
+#   <name>!<flags>  the same, with fuzz_<name>.options holding the flags (a "," between two
+#                   is a space, a ";" a new line)
 #   -<name>         source and corpus, no program
 #   +<name>         source and program, no corpus
+#   ~<name>         source and program, a corpus of one empty file
 #   /<name>         a corpus only
 layout() {  # case folder, parts...
   local dir=$1 part name target program source corpus flags
   shift
   mkdir -p "$dir/src/corpus" "$dir/build"
   for part in "$@"; do
-    name=${part#[-/+]} program=1 source=1 corpus=1 flags=""
+    name=${part#[-/+~]} program=1 source=1 corpus=1 flags=""
     case "$part" in
       -*) program="" ;;
       /*) program="" source="" ;;
       +*) corpus="" ;;
+      ~*) corpus=empty ;;
     esac
     if [[ "$name" == *'!'* ]]; then flags=${name#*!} name=${name%%!*}; fi
     target=${name#*=} name=${name%%=*}
     [ -n "$source" ] && cp "$scratch/targets/$target.cpp" "$dir/src/fuzz_$name.cpp"
     [ -n "$corpus" ] && mkdir "$dir/src/corpus/$name" && printf 'seed %s\n' "$name" >"$dir/src/corpus/$name/seed"
+    [ "$corpus" = empty ] && : >"$dir/src/corpus/$name/seed"
     [ -n "$program" ] && cp "$scratch/targets/$target" "$dir/build/fuzz_$name"
-    [ -n "$flags" ] && echo "$flags" >"$dir/src/fuzz_$name.options"
+    [ -n "$flags" ] && echo "$flags" | tr ',;' ' \n' >"$dir/src/fuzz_$name.options"
   done
   return 0
 }
@@ -100,10 +117,34 @@ good quits                                    | 1 | fuzz_quits                  
 quits                                         | 1 | fuzz_quits                        | -
 good reports_none                             | 1 | fuzz_reports_none                 | -
 good silent=good!-print_final_stats=0         | 1 | fuzz_silent                       | -
+good ~empty=good                              | 1 | fuzz_empty                        | -
+good ascii=ascii!-only_ascii=1,-max_len=64;-use_value_profile=1 | 0 | -                | -
 good crashes                                  | 1 | fuzz_crashes                      | fuzz_crashes-crash
 crashes quits good                            | 1 | fuzz_crashes fuzz_quits           | fuzz_crashes-crash
 good -unbuilt=good /orphan +uncorpused=good   | 1 | fuzz_orphan fuzz_unbuilt fuzz_uncorpused | -
 '
+# run_stage DIR CODE NAMED KEPT: the stage on the layout in DIR, from there, for a second a target
+# (a minute in all); wrong says how its exit code, the targets it named, the inputs it kept or what
+# it left in its TMPDIR differ from CODE, NAMED and KEPT (one a line).
+run_stage() {
+  local dir=$1 got got_kept left
+  mkdir "$dir/tmp"
+  (cd "$dir" && TMPDIR="$dir/tmp" timeout -k 5 60 "$stage" "$dir/src" "$dir/build" "$dir/artifacts" 1) \
+    </dev/null >"$dir/log" 2>&1
+  rc=$?
+  got=$( {
+    sed -n 's/^FAILED \(fuzz_[^:]*\):.*/\1/p' "$dir/log"
+    grep -q '^FAILED: no fuzz target ran' "$dir/log" && echo none
+  } | sort)
+  got_kept=$(find "$dir/artifacts" -type f -printf '%f\n' 2>/dev/null | sed 's/-[0-9a-f]*$//' | sort -u)
+  wrong=""
+  [ "$rc" -eq "$2" ] || wrong+=" exit code $rc, not $2;"
+  [ "$got" = "$3" ] || wrong+=" named [$(echo "$got" | paste -sd ' ')], not [$(echo "$3" | paste -sd ' ')];"
+  [ "$got_kept" = "$4" ] || wrong+=" kept [$(echo "$got_kept" | paste -sd ' ')], not [$(echo "$4" | paste -sd ' ')];"
+  left=$(find "$dir/tmp" -mindepth 1 -maxdepth 1)
+  [ -z "$left" ] || wrong+=" left in its TMPDIR: $(echo "$left" | paste -sd ' ');"
+  return 0
+}
 words() { printf '%s' "$1" | tr -s ' \t' '\n' | sed '/^$/d' | sort; }  # one a line, sorted
 n=0
 while IFS='|' read -r parts code named kept; do
@@ -114,20 +155,7 @@ while IFS='|' read -r parts code named kept; do
   named=$(words "$named" | sed '/^-$/d') kept=$(words "$kept" | sed '/^-$/d')
   dir=$scratch/case$n
   layout "$dir" ${parts_list[@]+"${parts_list[@]}"}
-  mkdir "$dir/tmp"
-  TMPDIR="$dir/tmp" "$stage" "$dir/src" "$dir/build" "$dir/artifacts" 1 </dev/null >"$dir/log" 2>&1
-  rc=$?
-  got=$( {
-    sed -n 's/^FAILED \(fuzz_[^:]*\):.*/\1/p' "$dir/log"
-    grep -q '^FAILED: no fuzz target ran' "$dir/log" && echo none
-  } | sort)
-  got_kept=$(find "$dir/artifacts" -type f -printf '%f\n' 2>/dev/null | sed 's/-[0-9a-f]*$//' | sort -u)
-  wrong=""
-  [ "$rc" -eq "$code" ] || wrong+=" exit code $rc, not $code;"
-  [ "$got" = "$named" ] || wrong+=" named [$(echo "$got" | paste -sd ' ')], not [$(echo "$named" | paste -sd ' ')];"
-  [ "$got_kept" = "$kept" ] || wrong+=" kept [$(echo "$got_kept" | paste -sd ' ')], not [$(echo "$kept" | paste -sd ' ')];"
-  left=$(find "$dir/tmp" -mindepth 1 -maxdepth 1)
-  [ -z "$left" ] || wrong+=" left in its TMPDIR: $(echo "$left" | paste -sd ' ');"
+  run_stage "$dir" "$code" "$named" "$kept"
   if [ -n "$wrong" ]; then
     echo "case [${parts_list[*]}]:$wrong the stage's output:"
     cat "$dir/log"
@@ -135,4 +163,76 @@ while IFS='|' read -r parts code named kept; do
   fi
 done <<<"$cases"
 [ "$n" -gt 0 ] || { echo "no case ran"; note_failure; }
+
+# Options that would undo the stage's time limit, per-input timeout or memory limits, its final
+# statistics or its verdict on a crash, or write elsewhere, and words that are no "-flag=value"
+# (a second dash, none, no value, a file or folder libFuzzer would run instead of fuzzing), one a
+# line, each the options file of a target that crashes ("," a space, ";" a new line: the word
+# must be named wherever it stands). Each target is named with its word, none runs.
+refused='
+-max_total_time=0
+-runs=0
+-timeout=0
+-rss_limit_mb=0
+-malloc_limit_mb=0
+-error_exitcode=0
+-timeout_exitcode=0
+-handle_segv=0
+-handle_ill=0
+-handle_abrt=0
+-handle_fpe=0
+-handle_bus=0
+-handle_term=0
+-handle_int=0
+-handle_xfsz=0
+-detect_leaks=0
+-close_fd_mask=3
+-fork=1
+-ignore_crashes=1
+-ignore_timeouts=1
+-ignore_ooms=1
+-jobs=2
+-workers=2
+-merge=1
+-set_cover_merge=1
+-minimize_crash=1
+-cleanse_crash=1
+-exact_artifact_path=kept
+-artifact_prefix=elsewhere-
+-print_final_stats=0
+-help=1
+-verbosity=0
+-ignore_remaining_args=1
+-stop_file=stop
+-seed_inputs=seed
+-exit_on_src_pos=fuzz.cpp:1
+-create_missing_dirs=1
+--runs=0
+-runs
+runs=0
+corpus
+-max_len=64,-error_exitcode=0
+-only_ascii=1;-max_total_time=0
+'
+dir=$scratch/refused
+parts=(good) expect=() i=0
+while read -r option; do
+  [ -n "$option" ] || continue
+  i=$((i + 1))
+  parts+=("refused$i=crashes!$option")
+  expect+=("fuzz_refused$i ${option##*[,;]}")
+done <<<"$refused"
+layout "$dir" "${parts[@]}"
+mkdir "$dir/corpus" && echo seed >"$dir/corpus/seed"
+run_stage "$dir" 1 "$(printf '%s\n' "${expect[@]}" | cut -d' ' -f1 | sort)" ""
+for pair in "${expect[@]}"; do
+  target=${pair%% *} option=${pair#* }
+  grep "^FAILED $target: " "$dir/log" | grep -qF -- " $option " ||
+    wrong+=" no line \"FAILED $target: ...\" naming $option;"
+done
+if [ -n "$wrong" ]; then
+  echo "options that undo the stage's bounds:$wrong the stage's output:"
+  cat "$dir/log"
+  note_failure
+fi
 end_script

@@ -6,7 +6,9 @@
 # are linked again under environments that tell GoogleTest to run fewer tests or to report
 # elsewhere (a filter, sharding, an output file...): ctest's list of tests must still hold every
 # case after each, so the run that follows runs them all. The run must leave nothing in its
-# TMPDIR, and a run of the folder configured again without tests must fail.
+# TMPDIR. Then the cases that note having run (NoteRun) are run under environments that tell
+# GoogleTest to run fewer, more or none of them, or to report elsewhere: each run must pass with
+# every enabled case run once. A run of the folder configured again without tests must fail.
 #
 #   check_verdicts.sh <cmake> <ctest> <c++ compiler> <generator> [make program]
 set -u
@@ -45,6 +47,13 @@ AfterTheTests.ANinthFailingCheckFails fail
 display_only_disabled disabled
 verdicts_filter_matches_nothing fail
 display_filter_matches_nothing fail
+verdicts_repeat_zero fail
+display_repeat_zero fail
+verdicts_filter_on_the_command_line run
+EveryCase.First run
+EveryCase.Second run
+EveryCase.Third run
+display_every_case run
 script_fails_then_skips fail
 script_skips notrun
 '
@@ -75,7 +84,17 @@ TEST_PREMATURE_EXIT_FILE=@blocked@/running
 GTEST_FILTER=Verdicts.Passes
 '
 : >"$scratch/blocked"
-echo "--gtest_filter=Verdicts.Passes" >"$scratch/flags"
+echo "--gtest_filter=Verdicts.Passes:EveryCase.First:DisplayEveryCase.First" >"$scratch/flags"
+# assign ROW: the words of ROW into the array assignments, with @blocked@ and @flags@ the files.
+assign() {
+  local word words
+  read -r -a words <<<"$1"
+  assignments=()
+  for word in "${words[@]}"; do
+    word=${word//@blocked@/$scratch/blocked}
+    assignments+=("${word//@flags@/$scratch/flags}")
+  done
+}
 # ctest's list: "name" or "name (Disabled)" a line, as the expected verdicts have it.
 listed() { "$ctest" --test-dir "$scratch/build" -N | sed -n 's/^ *Test *#[0-9]*: //p' | sort; }
 every=$(echo "$expected" | sed '/^$/d; s/ disabled$/ (Disabled)/; s/ [a-z]*$//' | sort)
@@ -86,12 +105,7 @@ if [ -z "$(find "${folders[@]}" -maxdepth 1 -type f -perm -u=x -print -quit)" ];
 fi
 while read -r row; do
   [ -n "$row" ] || continue
-  read -r -a words <<<"$row"
-  assignments=()
-  for word in "${words[@]}"; do
-    word=${word//@blocked@/$scratch/blocked}
-    assignments+=("${word//@flags@/$scratch/flags}")
-  done
+  assign "$row"
   # Every test program goes, so that the build links it again and lists its cases.
   find "${folders[@]}" -maxdepth 1 -type f -perm -u=x -delete
   if ! env "${assignments[@]}" "$cmake" --build "$scratch/build" --parallel 4 </dev/null >"$scratch/rebuild.log" 2>&1; then
@@ -120,6 +134,50 @@ if [ "$results" != "$(echo "$expected" | sed '/^$/d' | sort)" ]; then
   fail=1
 fi
 if [ "$fail" -ne 0 ]; then echo "ctest's output:" >&2; cat "$scratch/ctest.log" >&2; fi
+
+# Environments a run may be started in, one a row: each GoogleTest variable there would make a
+# program run fewer of its cases, more or none, or end it early for want of a file it cannot
+# write, were it left to the programs. The cases that note having run, run through ctest under
+# each, must pass, every enabled one run once and the disabled one never.
+runtime='
+GTEST_FILTER=-EveryCase.Second:DisplayEveryCase.Second
+GTEST_FILTER=NoSuchSuite.*
+TESTBRIDGE_TEST_ONLY=EveryCase.First:DisplayEveryCase.First
+GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=0
+GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=1
+GTEST_REPEAT=0
+GTEST_REPEAT=2
+GTEST_ALSO_RUN_DISABLED_TESTS=1 GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=7 GTEST_FAIL_FAST=1 TESTBRIDGE_TEST_RUNNER_FAIL_FAST=1
+GTEST_FLAGFILE=@flags@ GTEST_SHARD_STATUS_FILE=@blocked@/status
+GTEST_OUTPUT=xml:@blocked@/run.xml
+XML_OUTPUT_FILE=@blocked@/run.xml
+TEST_PREMATURE_EXIT_FILE=@blocked@/running TEST_TMPDIR=@blocked@
+'
+every_case=$(printf '%s\n' EveryCase.First EveryCase.Second EveryCase.Third \
+  DisplayEveryCase.First DisplayEveryCase.Second DisplayEveryCase.Third | sort)
+while read -r row; do
+  [ -n "$row" ] || continue
+  assign "$row"
+  rm -f "$scratch/ran"
+  (
+    export "${assignments[@]}" VERDICTS_RAN="$scratch/ran" TMPDIR="$scratch/tmp"
+    run_tests "$ctest" "$scratch/build" -R '^(EveryCase\.|display_every_case$)'
+  ) </dev/null >"$scratch/runtime.log" 2>&1
+  ran=$?
+  noted=$(sort "$scratch/ran" 2>/dev/null)
+  left=$(find "$scratch/tmp" -mindepth 1 -maxdepth 1)
+  wrong=""
+  [ "$ran" -eq 0 ] || wrong+=" ctest failed (exit code $ran);"
+  [ "$noted" = "$every_case" ] || wrong+=" the cases that ran differ from every case once (< every case, > those run):
+$(diff <(echo "$every_case") <(echo "$noted"))
+"
+  [ -z "$left" ] || wrong+=" left in its TMPDIR: $(echo "$left" | paste -sd ' ');"
+  if [ -n "$wrong" ]; then
+    echo "a run under $row:$wrong ctest's output:" >&2
+    cat "$scratch/runtime.log" >&2
+    fail=1
+  fi
+done <<<"$runtime"
 
 # The same build folder configured again without its tests: the run finds none (not the tests of
 # the build before) and fails.

@@ -9,8 +9,20 @@
 # the verdict goes with (an atexit handler or a static destructor ended the program with another
 # code, a sanitizer's report at exit). Otherwise it returns that code: 0 passed, 77 skipped.
 #
+# The program runs the cases its arguments select, whatever GoogleTest variables this script's
+# environment holds: those through which GoogleTest is told what to run, how often and where to
+# report (every GTEST_* variable, Bazel's TESTBRIDGE_* filter and fail-fast, XML_OUTPUT_FILE,
+# TEST_PREMATURE_EXIT_FILE, TEST_TMPDIR) are dropped. ctest -R selects tests; GoogleTest's flags
+# go on the command line.
+#
 #   run_to_the_end.sh <test program> [arguments...]
 set -u
+for name in $(compgen -e); do
+  case "$name" in
+    GTEST_* | TESTBRIDGE_* | XML_OUTPUT_FILE | TEST_PREMATURE_EXIT_FILE | TEST_TMPDIR)
+      unset "$name" || { echo "run_to_the_end: cannot drop $name from the environment" >&2; exit 1; } ;;
+  esac
+done
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 trap 'exit 143' TERM INT
