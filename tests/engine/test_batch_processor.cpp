@@ -948,3 +948,191 @@ TEST(WholeEngine, NoHostIsLeftNamingAModuleThatARunTookAway) {
       ExpectSame(menu116, StampOf(ThreeHosts::Menu(t.h116)), "11.6's menu file");
     }
 }
+
+namespace {
+
+// The "Module" strings of the plug-in's blocks (those holding "vorna5.plugin") of an extension
+// file.
+std::vector<std::string> PluginModulesIn(const std::string& file) {
+  std::vector<std::string> out;
+  const std::string text = ReadFile(file);
+  for (size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
+    const size_t close = text.find('}', open);
+    if (close == std::string::npos) break;
+    const std::string block = text.substr(open, close - open);
+    if (block.find("vorna5.plugin") == std::string::npos) continue;
+    for (size_t at = block.find("Module \""); at != std::string::npos; at = block.find("Module \"", at + 1)) {
+      const size_t start = at + 8, end = block.find('"', start);
+      if (end != std::string::npos) out.push_back(block.substr(start, end - start));
+    }
+  }
+  return out;
+}
+
+// How much of the plug-in a host holds: its files, its extension entries (naming a plug-in
+// module that stands) and its menu entries, all or none; anything else is a part, and wrong.
+std::string Holding(const Host& h) {
+  const bool files = Exists(h.plugin + "/vorna5.plugin");
+  const std::vector<std::string> modules = PluginModulesIn(ThreeHosts::Ext(h));
+  bool named = false;
+  for (const std::string& m : modules)
+    named = named || (m.size() > 14 && m.compare(m.size() - 14, 14, "/vorna5.plugin") == 0 && Exists(m));
+  const bool menu = ReadFile(ThreeHosts::Menu(h)).find("MENU_VORNA5_") != std::string::npos;
+  if (files && named && menu) return "all";
+  if (!files && modules.empty() && !menu) return "none";
+  return std::string("files ") + (files ? "yes" : "no") + ", entries " +
+         (modules.empty() ? "none" : named ? "yes" : "dangling") + ", menu " + (menu ? "yes" : "no");
+}
+
+}  // namespace
+
+// 2019.1's extension or menu file is a link to 2018.0's, made once both hold the plug-in (so
+// the one file names 2018.0's modules). A removal or a reinstall on 2019.1's row rewrites the
+// file both read: 2018.0 is taken in when the rewrite changes it, and no host is left holding
+// part of the plug-in.
+TEST(WholeEngine, AHostWhoseConfigurationFileTheRunRewritesIsTakenIn) {
+  BundleRun run;
+  if (run.parent) return;
+  MakeInstallSources(run.dist);
+  for (const bool menu : {false, true})
+    for (const bool install : {false, true}) {
+      SCOPED_TRACE(std::string(menu ? "menu" : "extension") + " file linked, " + (install ? "Reinstall" : "Remove") +
+                   " on 2019.1's row");
+      ThreeHosts t(run, false);
+      RunRow("LightWave 2019.1", true);
+      RunRow("LightWave 2018.0", true);
+      const std::string linked = menu ? ThreeHosts::Menu(t.h2019) : ThreeHosts::Ext(t.h2019);
+      const std::string target = menu ? ThreeHosts::Menu(t.h2018) : ThreeHosts::Ext(t.h2018);
+      std::filesystem::remove(linked);
+      std::filesystem::create_symlink(target, linked);
+      ASSERT_EQ(Holding(t.h2018), "all");
+      ASSERT_EQ(Holding(t.h2019), "all");
+      const Stamp ext116 = StampOf(ThreeHosts::Ext(t.h116));
+
+      std::unique_ptr<Container<InstallBatch>> batches(Discover());
+      const s32 chosen = Row(*batches, "LightWave 2019.1"), other = Row(*batches, "LightWave 2018.0");
+      ASSERT_GE(chosen, 0);
+      ASSERT_GE(other, 0);
+      QuickChoose(*batches, false, install, chosen);
+      // A reinstall writes the menu it finds again; the extension file then names 2019.1's
+      // folder instead of 2018.0's.
+      const bool takenIn = !install || !menu;
+      EXPECT_EQ(batches->items[other]->filesInstall.value, takenIn ? (install ? choice_Install : choice_Remove) : choice_Keep);
+      InstallBatchProcessor p(*batches);
+      RunToEnd(p);
+      EXPECT_EQ(Texts(p.errors), std::vector<std::string>{});
+      for (const Host* h : {&t.h2018, &t.h2019})
+        EXPECT_EQ(Holding(*h), install ? "all" : "none") << h->number;
+      EXPECT_TRUE(std::filesystem::is_symlink(linked));
+      ExpectSame(ext116, StampOf(ThreeHosts::Ext(t.h116)), "11.6's extension file");
+    }
+}
+
+// The run's check takes no guess at what a file it cannot read names: another host's extension
+// file that stands and cannot be read refuses the run before anything changes, naming the file;
+// one that is not there names nothing.
+TEST(WholeEngine, AnotherHostsExtensionFileThatCannotBeReadRefusesTheRun) {
+  BundleRun run;
+  if (run.parent) return;
+  MakeInstallSources(run.dist);
+  struct Case {
+    const char* name;
+    bool refused, user;  // user: needs a user whom file modes bind
+    std::function<void(const std::string&)> spoil;
+  } cases[] = {
+      {"holds a zero byte", true, false,
+       [](const std::string& f) { WriteFile(f, ReadFile(f) + std::string(1, '\0')); }},
+      {"may not be read", true, true, [](const std::string& f) { chmod(f.c_str(), 0); }},
+      {"is not there", false, false, [](const std::string& f) { std::filesystem::remove(f); }},
+  };
+  test_support::TableRows rows(std::size(cases) * 2);
+  for (const Case& c : cases)
+    for (const bool install : {false, true}) {
+      const std::string row = std::string(c.name) + (install ? ", Reinstall" : ", Remove");
+      if (c.user && geteuid() == 0 && rows.Skip(row.c_str(), "root reads a file of any mode")) continue;
+      SCOPED_TRACE(row);
+      ThreeHosts t(run, false);
+      RunRow("LightWave 2018.0", true);
+      RunRow("LightWave 2019.1", true);
+      const std::string ext2019 = ThreeHosts::Ext(t.h2019);
+      c.spoil(ext2019);
+      const std::map<std::string, std::string> everything = Snapshot(t.lw);
+
+      std::unique_ptr<Container<InstallBatch>> batches(Discover());
+      QuickChoose(*batches, false, install, Row(*batches, "LightWave 2018.0"));
+      InstallBatchProcessor p(*batches);
+      RunToEnd(p);
+      chmod(ext2019.c_str(), 0644);
+      if (c.refused) {
+        EXPECT_EQ(Texts(p.errors), std::vector<std::string>{"Cannot read: " + ext2019});
+        EXPECT_EQ(Snapshot(t.lw), everything) << "a refused run changed something";
+        continue;
+      }
+      EXPECT_EQ(Texts(p.errors), std::vector<std::string>{});
+      EXPECT_EQ(Holding(t.h2018), install ? "all" : "none");
+    }
+}
+
+// A removal of 2018.0 that took 2019.1 in (2019.1 names 2018.0's module by a hard-linked
+// extension file or copied entries) is killed once 2018.0's files name nothing and its plug-in
+// folder went to its staging name, before 2019.1's turn. Whatever the next run does, what the
+// killed run left counts as the folder it was: that run takes 2019.1 in, or keeps the module,
+// or is refused with nothing changed; no host is left naming a module that stood before.
+TEST(WholeEngine, ARunAfterAKilledRemovalLeavesNoHostNamingWhatTheKilledRunMovedAside) {
+  BundleRun run;
+  if (run.parent) return;
+  MakeInstallSources(run.dist);
+  const char* const shapes[] = {"hard-linked extension file", "copied entries"};
+  struct Action {
+    const char* name;
+    const char* row;
+    bool all, install, refused;
+  } actions[] = {
+      {"Remove from LightWave 2018.0", "LightWave 2018.0", false, false, false},
+      {"Reinstall in LightWave 2018.0", "LightWave 2018.0", false, true, false},
+      {"Remove from all", "", true, false, false},
+      {"Install into all", "", true, true, false},
+      {"Install into LightWave 11.6", "LightWave 11.6", false, true, true},
+  };
+  for (int shape = 0; shape < 2; ++shape)
+    for (const Action& a : actions) {
+      SCOPED_TRACE(std::string(shapes[shape]) + ", then " + a.name);
+      ThreeHosts t(run, false);
+      RunRow("LightWave 2018.0", true);
+      RunRow("LightWave 2019.1", true);
+      if (shape == 0) {
+        std::filesystem::remove(ThreeHosts::Ext(t.h2019));
+        std::filesystem::create_hard_link(ThreeHosts::Ext(t.h2018), ThreeHosts::Ext(t.h2019));
+      } else {
+        std::filesystem::remove_all(t.h2019.plugin);
+        WriteFile(ThreeHosts::Ext(t.h2019), ReadFile(ThreeHosts::Ext(t.h2018)));
+      }
+      std::set<std::string> stood;
+      for (const std::string& m : ModulesIn(ThreeHosts::Ext(t.h2019)))
+        if (Exists(m)) stood.insert(m);
+      ASSERT_FALSE(stood.empty());
+      // Where the kill left the run: 2018.0's files rewritten (the hard link broken by the new
+      // file), its plug-in folder at its staging name.
+      std::filesystem::remove(ThreeHosts::Ext(t.h2018));
+      WriteFile(ThreeHosts::Ext(t.h2018), kExtensions);
+      WriteFile(ThreeHosts::Menu(t.h2018), kMenu);
+      std::filesystem::rename(t.h2018.plugin, t.h2018.config + "/plugins/Korvimo/.Vorna5.vorna-staging");
+      const std::map<std::string, std::string> everything = Snapshot(t.lw);
+
+      std::unique_ptr<Container<InstallBatch>> batches(Discover());
+      QuickChoose(*batches, a.all, a.install, a.all ? -1 : Row(*batches, a.row));
+      InstallBatchProcessor p(*batches);
+      RunToEnd(p);
+      if (a.refused) {
+        EXPECT_EQ(Texts(p.errors), std::vector<std::string>{"Cannot remove a module that LightWave 2019.1 names: " +
+                                                            t.h2018.plugin + "/vorna5.plugin"});
+        EXPECT_EQ(Snapshot(t.lw), everything) << "a refused run changed something";
+        continue;
+      }
+      EXPECT_EQ(Texts(p.errors), std::vector<std::string>{});
+      EXPECT_FALSE(Exists(t.h2018.config + "/plugins/Korvimo/.Vorna5.vorna-staging"));
+      for (const Host* h : {&t.h2018, &t.h2019, &t.h116})
+        for (const std::string& m : ModulesIn(ThreeHosts::Ext(*h)))
+          EXPECT_TRUE(!stood.count(m) || Exists(m)) << h->number << " names " << m << ", which the runs took away";
+    }
+}
