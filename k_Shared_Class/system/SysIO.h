@@ -360,8 +360,9 @@ public:
   // What stands at `path` stays; what a killed run left beside it goes.
   bool AddLeftover(const wchar_t* path);
   bool Empty() const;
-  // Whether what `path` leads to now, as the system resolves it, stands (or stood, in what a
-  // killed run left beside a place it passes) and will not once the entries are gone: its way
+  // Whether what `path` leads to now, as the system resolves it, stands (or stood: its way
+  // passes a place that a killed run moved aside, or whose leftover holds it) and will not once
+  // the entries are gone: its way
   // passes a place that goes, or enters a folder that goes, or passes a replaced place and,
   // once the run is done, leads to nothing in what the run writes there or, stepping out again
   // with "..", on from the folder that holds it.

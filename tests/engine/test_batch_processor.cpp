@@ -1082,7 +1082,8 @@ TEST(WholeEngine, ARunAfterAKilledRemovalLeavesNoHostNamingWhatTheKilledRunMoved
   BundleRun run;
   if (run.parent) return;
   MakeInstallSources(run.dist);
-  const char* const shapes[] = {"hard-linked extension file", "copied entries"};
+  const char* const shapes[] = {"hard-linked extension file", "copied entries",
+                                "copied entries, the modules already deleted from what was moved aside"};
   struct Action {
     const char* name;
     const char* row;
@@ -1094,7 +1095,7 @@ TEST(WholeEngine, ARunAfterAKilledRemovalLeavesNoHostNamingWhatTheKilledRunMoved
       {"Install into all", "", true, true, false},
       {"Install into LightWave 11.6", "LightWave 11.6", false, true, true},
   };
-  for (int shape = 0; shape < 2; ++shape)
+  for (int shape = 0; shape < 3; ++shape)
     for (const Action& a : actions) {
       SCOPED_TRACE(std::string(shapes[shape]) + ", then " + a.name);
       ThreeHosts t(run, false);
@@ -1116,7 +1117,10 @@ TEST(WholeEngine, ARunAfterAKilledRemovalLeavesNoHostNamingWhatTheKilledRunMoved
       std::filesystem::remove(ThreeHosts::Ext(t.h2018));
       WriteFile(ThreeHosts::Ext(t.h2018), kExtensions);
       WriteFile(ThreeHosts::Menu(t.h2018), kMenu);
-      std::filesystem::rename(t.h2018.plugin, t.h2018.config + "/plugins/Korvimo/.Vorna5.vorna-staging");
+      const std::string aside = t.h2018.config + "/plugins/Korvimo/.Vorna5.vorna-staging";
+      std::filesystem::rename(t.h2018.plugin, aside);
+      if (shape == 2)  // the deletion of the folder moved aside was under way
+        for (const char* module : {"vorna5.plugin", "VORNA4cur.plugin"}) std::filesystem::remove_all(aside + "/" + module);
       const std::map<std::string, std::string> everything = Snapshot(t.lw);
 
       std::unique_ptr<Container<InstallBatch>> batches(Discover());
@@ -1130,7 +1134,7 @@ TEST(WholeEngine, ARunAfterAKilledRemovalLeavesNoHostNamingWhatTheKilledRunMoved
         continue;
       }
       EXPECT_EQ(Texts(p.errors), std::vector<std::string>{});
-      EXPECT_FALSE(Exists(t.h2018.config + "/plugins/Korvimo/.Vorna5.vorna-staging"));
+      EXPECT_FALSE(Exists(aside));
       for (const Host* h : {&t.h2018, &t.h2019, &t.h116})
         for (const std::string& m : ModulesIn(ThreeHosts::Ext(*h)))
           EXPECT_TRUE(!stood.count(m) || Exists(m)) << h->number << " names " << m << ", which the runs took away";

@@ -1193,7 +1193,7 @@ TEST(FileOpsCommit, TakenEntriesFollowWhatTheRunWritesAndWhatAKilledRunLeft) {
       {"repl/../gone2/m", true},  // out again, into what goes
       {"repl/../missing", false},
       {"rm/m", true},  // stood beside its place, and goes
-      {"rm/none", false},
+      {"rm/none", true},  // what it held may have gone in the killed run's deletion
       {".rm.vorna-staging/m", true},
       {"re/m", false},  // back in the new copy
       {"re/old", true},
