@@ -4,9 +4,13 @@
 // nothing more than removing them once, and removing the plug-in's entries from the text
 // without them changes nothing.
 //
+// The placeholder that the check puts in is known again, exactly in the texts that putting it
+// in gives.
+//
 // The same text is then the menu file of a menu transfer in the program's scratch folder, run
-// through the real operations. The check never leaves the file changed (the Modeler bundle it
-// would launch does not exist): nothing to fix with one mark, cannot be fixed otherwise.
+// through the real operations. The check leaves the file as it was (the Modeler bundle it
+// would launch does not exist), its own placeholder taken out of a file without a mark:
+// nothing to fix with one mark, cannot be fixed otherwise.
 // Removing writes the text without the plug-in's entries when it has one mark, and leaves it
 // alone otherwise; installing inserts both branch files so that removing gives the text back,
 // or leaves the file alone with a warning and the manual-menu flag when they would not come
@@ -21,6 +25,7 @@
 #include <string>
 
 #include "fuzz/FuzzScratch.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "Utility/Installer/Batches/FileTransfer.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
 #include "Utility/Installer/Batches/LwInstallBatch.h"
@@ -65,6 +70,7 @@ struct MenuHost {
     batch.configPath = fuzz_scratch::Wide(root + "/config");
     transfer.source = fuzz_scratch::Wide(root + "/branches");
     transfer.auxPath = fuzz_scratch::Wide(root + "/Missing Modeler.app");
+    g_log_path = Path<wchar_t>(L"/dev/null");  // the check's lines about the missing Modeler
   }
 };
 
@@ -105,7 +111,9 @@ void RunOperations(const std::string& input, const DynamicString<char>& cleaned)
   DynamicString<char> original;
   original.SetString(input.data(), static_cast<int>(input.size()));
   Check(fix == (LwMenuCountMarks(original) == 1 ? fix_None : fix_Impossible));
-  Check(FuzzReadFile(g_menu) == input);
+  DynamicString<char> without;
+  const bool placeholder = LwMenuCountMarks(original) == 0 && LwMenuTakePlaceholderOut(original, without);
+  Check(FuzzReadFile(g_menu) == (placeholder ? Text(without) : input));
 
   // The removal takes the plug-in's entries out whatever the marks; what it cannot take out is
   // a warning for the user, and so is a missing or doubled mark when installing.
@@ -113,6 +121,7 @@ void RunOperations(const std::string& input, const DynamicString<char>& cleaned)
   const bool remains = kept.find("MENU_VORNA5_") != std::string::npos || kept.find("Varo5") != std::string::npos;
   Container<InstallBatch> none;
   {
+    FuzzWriteFile(g_menu, input.data(), input.size());
     InstallBatchProcessor processor(none);
     host.batch.menuInstall.value = choice_Remove;
     Check(host.batch.DoMenuInstall(processor, host.transfer));
@@ -190,11 +199,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(at <= text.Length());
 
   DynamicString<char> prepared(text);
+  DynamicString<char> taken;
   if (LwMenuAddPlaceholder(prepared)) {
     CheckText(prepared);
     Check(prepared.Length() > text.Length() && std::strstr(prepared.data, "MenuEntry 1 \"a\"\nMenuEntry 0 .\n"));
+    // Taken out again: the text, or the text with the line end its last line got.
+    Check(LwMenuTakePlaceholderOut(prepared, taken));
+    CheckText(taken);
+    Check(Text(taken) == Text(text) || Text(taken) == Text(text) + "\n");
   } else {
     Check(prepared == text);
+  }
+  // Only a text that putting the placeholder in gives holds it.
+  if (LwMenuTakePlaceholderOut(text, taken)) {
+    DynamicString<char> back(taken);
+    Check(LwMenuAddPlaceholder(back) && Text(back) == Text(text));
   }
 
   DynamicString<char> branch(text);

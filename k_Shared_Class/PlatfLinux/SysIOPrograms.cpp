@@ -11,7 +11,9 @@
 
 // ---- programs ----
 
-bool SysIO::Execute(const Path<wchar_t>& bundle, const DynamicString<wchar_t>& arguments, bool /*wait*/) {
+bool SysIO::Execute(const Path<wchar_t>& bundle, const DynamicString<wchar_t>& arguments, bool /*wait*/,
+                    LaunchedProgram* launched) {
+  if (launched) launched->Reset();
   Utf8 b8(bundle.TextOrEmpty());
   struct stat st;
   if (b8.text[0] == 0 || stat(b8.text, &st) != 0) return false;
@@ -28,7 +30,7 @@ bool SysIO::Execute(const Path<wchar_t>& bundle, const DynamicString<wchar_t>& a
     DynamicString<char> doc(b8.text[0] == '-' ? "./" : "");
     doc.AddString(b8.text);
     launch.Add(doc.data);
-    return launch.StartDetached(program.data);
+    return launch.StartDetached(program.data, launched);
   }
   launch.Add(program.data);
   const s32 n = arguments.Length();
@@ -44,7 +46,7 @@ bool SysIO::Execute(const Path<wchar_t>& bundle, const DynamicString<wchar_t>& a
     }
     i = j;
   }
-  return launch.StartDetached(program.data);
+  return launch.StartDetached(program.data, launched);
 }
 
 bool SysIO::OpenWithDefaultPrg(const DynamicString<wchar_t>& path) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,23 +65,60 @@ int WaitFor(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void* Reap(void* pid) {
-  WaitFor(static_cast<pid_t>(reinterpret_cast<intptr_t>(pid)));
+}  // namespace
+
+// Held by the reaping thread and by the watch, if any; the last to let go deletes it.
+struct LaunchedProgram::s_State {
+  pid_t pid = 0;
+  std::atomic<int> holders{1};
+  std::atomic<bool> ended{false};
+};
+
+namespace {
+
+void LetGo(LaunchedProgram::s_State* state) {
+  if (state && state->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete state;
+}
+
+void* Reap(void* arg) {
+  auto* state = static_cast<LaunchedProgram::s_State*>(arg);
+  WaitFor(state->pid);
+  state->ended.store(true, std::memory_order_release);
+  LetGo(state);
   return nullptr;
 }
 
 // A detached thread waits for the child so that it leaves no zombie; without one the child is
 // reaped at the end of the process.
-void ReapInBackground(pid_t pid) {
+void ReapInBackground(LaunchedProgram::s_State* state) {
   pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return;
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   pthread_t thread;
-  pthread_create(&thread, &attr, Reap, reinterpret_cast<void*>(static_cast<intptr_t>(pid)));
-  pthread_attr_destroy(&attr);
+  bool started = false;
+  if (pthread_attr_init(&attr) == 0) {
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    started = pthread_create(&thread, &attr, Reap, state) == 0;
+    pthread_attr_destroy(&attr);
+  }
+  if (!started) LetGo(state);
 }
 
 }  // namespace
+
+LaunchedProgram::~LaunchedProgram() { Reset(); }
+
+bool LaunchedProgram::Running() const {
+  if (!state_ || state_->ended.load(std::memory_order_acquire)) return false;
+  // Looked at, not reaped: the reaping thread does that. A child already reaped is no child.
+  siginfo_t info;
+  std::memset(&info, 0, sizeof info);
+  if (waitid(P_PID, static_cast<id_t>(state_->pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+  return info.si_pid == 0;
+}
+
+void LaunchedProgram::Reset() {
+  LetGo(state_);
+  state_ = nullptr;
+}
 
 void Spawn::Add(const char* word) { args.Move(new DynamicString<char>(word ? word : ""), 8); }
 
@@ -92,13 +130,20 @@ bool Spawn::AddWide(const wchar_t* word) {
   return true;
 }
 
-bool Spawn::StartDetached(const char* program) const {
+bool Spawn::StartDetached(const char* program, LaunchedProgram* watch) const {
+  if (watch) watch->Reset();
   if (!program || !program[0] || args.count == 0) return false;
   ArgVector argv(args);
   SpawnAttr attr(true);
   pid_t pid = 0;
   if (posix_spawn(&pid, program, nullptr, &attr.attr, argv.v, environ) != 0) return false;
-  ReapInBackground(pid);
+  auto* state = new LaunchedProgram::s_State();
+  state->pid = pid;
+  if (watch) {
+    state->holders.store(2, std::memory_order_relaxed);
+    watch->state_ = state;
+  }
+  ReapInBackground(state);
   return true;
 }
 

@@ -9,6 +9,28 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/DynamicString.h"
 
+// A program started detached, watched until it ends. Empty until a start fills it; a new
+// start forgets the program watched before. Not copyable.
+class LaunchedProgram {
+public:
+  LaunchedProgram() = default;
+  ~LaunchedProgram();
+  LaunchedProgram(const LaunchedProgram&) = delete;
+  LaunchedProgram& operator=(const LaunchedProgram&) = delete;
+
+  // Whether the program is still running: false once it has ended (also while it waits to be
+  // reaped) and for an empty watch.
+  bool Running() const;
+  // Forgets the program; it runs on unwatched.
+  void Reset();
+
+  struct s_State;  // shared with the thread that reaps the program
+
+private:
+  friend class Spawn;
+  s_State* state_ = nullptr;
+};
+
 class Spawn {
 public:
   // The argument vector, argv[0] first; each word UTF-8 and owned here.
@@ -19,8 +41,9 @@ public:
   bool AddWide(const wchar_t* word);
 
   // Starts `program` (a path, not searched on PATH) in a session of its own and returns at
-  // once; the child is reaped in the background when it ends.
-  bool StartDetached(const char* program) const;
+  // once; the child is reaped in the background when it ends. With `watch`, the child is
+  // watched there (an empty watch when it could not be started).
+  bool StartDetached(const char* program, LaunchedProgram* watch = nullptr) const;
   // Starts `program` and waits for it. The exit status, or -1 when it could not be started or
   // ended by a signal. With `out`, its standard output is collected there (up to 1 MiB).
   int Run(const char* program, DynamicString<char>* out) const;

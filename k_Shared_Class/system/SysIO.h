@@ -27,6 +27,8 @@
 #include "k_Shared_Class/_KTL_/Geometry/Vec3.h"
 #include "k_Shared_Class/system/Web/Web.h"
 
+class LaunchedProgram;
+
 // File type of a file dialog; values above 5 are allowed and have no mask.
 enum e_FileFilter : int {
   FileFilter_None = 0,
@@ -328,8 +330,10 @@ public:
   // Launches an application bundle (its Contents/MacOS/<CFBundleExecutable>) or an executable
   // file with the words of `arguments` (split at blanks), or opens a document with the default
   // program. Returns once the program is started; false when it could not be. The third
-  // argument is not used.
-  static bool Execute(const Path<wchar_t>& bundle, const DynamicString<wchar_t>& arguments, bool wait);
+  // argument is not used. With `launched`, the program started (for a document, the one that
+  // opens it) is watched there until it ends; the watch is empty when nothing was started.
+  static bool Execute(const Path<wchar_t>& bundle, const DynamicString<wchar_t>& arguments, bool wait,
+                      LaunchedProgram* launched = nullptr);
   static bool OpenWithDefaultPrg(const DynamicString<wchar_t>& path);
   // The application bundle (the nearest folder ending in ".app") holding the running program.
   static bool PathToCurrentExe(Path<wchar_t>& path);

@@ -27,6 +27,7 @@
 #include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/DynamicString.h"
 #include "tests/services/sysio_test_util.h"
+#include "tests/support/poll.h"
 #include "tests/support/unprivileged.h"
 
 extern char** environ;
@@ -258,5 +259,82 @@ inline void MakeAppBundle(const std::string& path, const std::string& identifier
                          ".part' && mv '" + record + ".part' '" + record + "'\n");
   EXPECT_EQ(chmod(program.c_str(), 0755), 0) << program << ": " << std::strerror(errno);
 }
+
+// ---- Modeler stand-ins that run on ----
+
+// What a stand-in Modeler does once it has noted its pid: ends with code 1 (as one that
+// crashes or is closed before it saved), runs until killed, or writes the menu file and ends.
+enum class ModelerKind { Exits1, Hangs, WritesMenu };
+
+// The stand-ins of one bundle folder: each start appends its pid as a line to `launches`; the
+// one that writes the menu copies the file `written` over `menu` (renamed into place). The
+// program can be replaced between starts (Use). Every stand-in still running is killed at the
+// end, with its process group, and waited for.
+class ModelerStandIns {
+public:
+  std::string bundle, launches, menu, written;
+
+  ModelerStandIns(const std::string& bundlePath, const std::string& menuFile, const std::string& writtenText)
+      : bundle(bundlePath), launches(bundlePath + ".launches"), menu(menuFile), written(bundlePath + ".menu") {
+    MakeAppBundle(bundle, "com.newtek.LightWave.Modeler", "2018.0.7");
+    WriteFile(written, writtenText);
+  }
+  ~ModelerStandIns() {
+    for (pid_t pid : Pids())
+      if (IsOurs(pid)) {
+        kill(-pid, SIGKILL);
+        Ended(pid);
+      }
+  }
+  ModelerStandIns(const ModelerStandIns&) = delete;
+  ModelerStandIns& operator=(const ModelerStandIns&) = delete;
+
+  std::string Program() const { return bundle + "/Contents/MacOS/Modeler"; }
+  void Use(ModelerKind kind) const {
+    std::string body = "#!/bin/sh\necho $$ >> '" + launches + "'\n";
+    if (kind == ModelerKind::Exits1) body += "exit 1\n";
+    if (kind == ModelerKind::Hangs) body += "while :; do sleep 1; done\n";
+    if (kind == ModelerKind::WritesMenu) body += "cp '" + written + "' '" + menu + ".part' && mv '" + menu + ".part' '" + menu + "'\n";
+    const std::string tmp = Program() + ".new";
+    WriteFile(tmp, body);
+    EXPECT_EQ(chmod(tmp.c_str(), 0755), 0) << tmp;
+    EXPECT_EQ(rename(tmp.c_str(), Program().c_str()), 0) << Program();
+  }
+  // The pids noted so far, in the order of the starts.
+  std::vector<pid_t> Pids() const {
+    std::vector<pid_t> out;
+    const std::string text = Exists(launches) ? ReadFile(launches) : std::string();
+    size_t from = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; from = end + 1, end = text.find('\n', from))
+      out.push_back(static_cast<pid_t>(std::stol(text.substr(from, end - from))));
+    return out;
+  }
+  // Waits until `n` starts are noted; false when they are not within the poll's time.
+  bool Started(size_t n) const {
+    return test_support::PollUntil([&] { return Pids().size() >= n; }, std::chrono::milliseconds(5));
+  }
+  // Waits until the last stand-in started has ended and been reaped.
+  bool LastEnded() const {
+    const std::vector<pid_t> pids = Pids();
+    return pids.empty() || Ended(pids.back());
+  }
+  // Kills the last stand-in started (a hanging one) and waits until it is gone.
+  bool KillLast() const {
+    const std::vector<pid_t> pids = Pids();
+    if (pids.empty() || !IsOurs(pids.back())) return false;
+    kill(-pids.back(), SIGKILL);
+    return Ended(pids.back());
+  }
+
+private:
+  // A live process running this bundle's program (a pid is never taken for another's).
+  bool IsOurs(pid_t pid) const {
+    const std::string cmdline = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+    return cmdline.find(Program()) != std::string::npos;
+  }
+  static bool Ended(pid_t pid) {
+    return test_support::PollUntil([&] { return kill(pid, 0) != 0 && errno == ESRCH; }, std::chrono::milliseconds(5));
+  }
+};
 
 }  // namespace engine_test

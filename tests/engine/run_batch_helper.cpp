@@ -11,13 +11,16 @@
 // lock of runs lives. "keep" runs the batch with both choices left unchanged; "check" runs the
 // configuration check of an installation instead of a run (the Modeler program is what it
 // launches) and prints each fix code. Prints every report line, warning and error; exits 0 when
-// the run succeeded without errors, 1 when it failed, 2 on wrong arguments.
+// the run succeeded without errors, 1 when it failed, 2 on wrong arguments. The log is
+// "vorna.log" in HOME.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/DynamicString.h"
+#include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "Utility/Installer/Batches/FileTransfer.h"
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 #include "Utility/Installer/Batches/LwInstallBatch.h"
@@ -53,6 +56,7 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   const bool check = mode == "check";
   if (check ? argc != 5 : argc != 4) return 2;
+  if (const char* home = std::getenv("HOME")) g_log_path = Wide(std::string(home) + "/vorna.log");
   s32 choice = choice_Keep;
   if (mode == "install" || check)
     choice = choice_Install;

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "tests/engine/engine_fixtures.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
 #include "Utility/Installer/Batches/LwInstallBatch.h"
@@ -43,6 +46,7 @@ class MenuTest : public ::testing::Test {
 protected:
   TempDir t;
   ScopedEnv home{"HOME", t.path.c_str()};  // the lock of runs lives below it
+  std::string log;
   Container<InstallBatch> batches;
   InstallBatchProcessor processor{batches};
   LwInstallBatch* batch = nullptr;
@@ -57,6 +61,8 @@ protected:
     t.File("branches/notes.txt", "BranchEntry 65536 \"Varo5 Notes\"\r\n");
     menu = t / "config/Modeler 2018.0";
     record = t / "launched";
+    log = t / "vorna.log";
+    g_log_path = Path<wchar_t>(t.Wide("vorna.log").c_str());
     MakeAppBundle(t / "Modeler.app", "com.newtek.LightWave.Modeler", "2018.0.7", record);
     batch = new LwInstallBatch(L"LightWave 2018.0");
     batch->configPath = t.Wide("config").c_str();
@@ -75,6 +81,19 @@ protected:
     batch->menuInstall.value = choice;
     return batch->CheckAndFix(*transfer);
   }
+  void TearDown() override { g_log_path = Path<wchar_t>(); }
+  // The log's lines since the last call, without their time stamps.
+  std::vector<std::string> NewLogLines() {
+    std::vector<std::string> out;
+    const std::string text = Exists(log) ? ReadFile(log) : std::string();
+    for (size_t end = text.find('\n', logRead); end != std::string::npos; logRead = end + 1, end = text.find('\n', logRead)) {
+      const std::string line = text.substr(logRead, end - logRead);
+      const bool stamped = line.size() >= 22 && line[0] == '[' && line.compare(20, 2, "] ") == 0;
+      out.push_back(stamped ? line.substr(22) : line);
+    }
+    return out;
+  }
+  size_t logRead = 0;
   std::vector<std::string> Report() const { return Texts(processor.report); }
   std::vector<std::string> Warnings() const { return Texts(processor.warnings); }
   std::vector<std::string> Errors() const { return Texts(processor.errors); }
@@ -414,11 +433,37 @@ TEST_F(MenuTest, CheckAndFixTable) {
       {"the last one before GraphEditor", choice_Install, true,
        Crlf({"MenuEntry 131072 1 _", "MenuEntry 131072 1 GraphEditor"}), fix_Impossible, false,
        Crlf({"MenuEntry 131072 1 _", "MenuEntry 131072 1 GraphEditor"})},
+      // Its own placeholder, as an earlier check left it: Modeler once more, the file as it is.
+      {"its placeholder", choice_Install, true, kDefaultLayout + placeholder, fix_MenuPrepared, true,
+       kDefaultLayout + placeholder},
+      {"its placeholder before the lines without entries after the last one", choice_Install, true,
+       kDefaultLayout + placeholder + "\r\n; end\r\n", fix_MenuPrepared, true, kDefaultLayout + placeholder + "\r\n; end\r\n"},
+      {"its placeholder after a last line that had no line end", choice_Install, true,
+       "MenuEntry 131072 1 GraphEditor\nMenuEntry 131072 1 _\n" + placeholder, fix_MenuPrepared, true,
+       "MenuEntry 131072 1 GraphEditor\nMenuEntry 131072 1 _\n" + placeholder},
+      {"a sub-menu a with an entry after the last one", choice_Install, true,
+       kDefaultLayout + "MenuEntry 1 \"a\"\nMenuEntry 2 \"User\"\nMenuEntry 0 .\n", fix_Impossible, false,
+       kDefaultLayout + "MenuEntry 1 \"a\"\nMenuEntry 2 \"User\"\nMenuEntry 0 .\n"},
+      {"its placeholder and a further entry", choice_Install, true, kDefaultLayout + placeholder + "MenuEntry 2 \"User\"\r\n",
+       fix_Impossible, false, kDefaultLayout + placeholder + "MenuEntry 2 \"User\"\r\n"},
+      {"its placeholder twice", choice_Install, true, kDefaultLayout + placeholder + placeholder, fix_Impossible, false,
+       kDefaultLayout + placeholder + placeholder},
+      {"a sub-menu a with CR LF ends", choice_Install, true, kDefaultLayout + "MenuEntry 1 \"a\"\r\nMenuEntry 0 .\r\n",
+       fix_Impossible, false, kDefaultLayout + "MenuEntry 1 \"a\"\r\nMenuEntry 0 .\r\n"},
+      {"its placeholder after a blank line", choice_Install, true, kDefaultLayout + "\r\n" + placeholder, fix_Impossible,
+       false, kDefaultLayout + "\r\n" + placeholder},
+      {"an empty sub-menu of another name", choice_Install, true, kDefaultLayout + "MenuEntry 1 \"b\"\nMenuEntry 0 .\n",
+       fix_Impossible, false, kDefaultLayout + "MenuEntry 1 \"b\"\nMenuEntry 0 .\n"},
   };
   int n = 0;
   std::vector<std::string> notLaunched;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // A menu file of its own: a Modeler that the row before started may still run.
+    const std::string config = "config" + std::to_string(n);
+    t.Dir(config);
+    batch->configPath = t.Wide(config).c_str();
+    menu = t / (config + "/Modeler 2018.0");
     record = t / ("launched" + std::to_string(n++));
     MakeAppBundle(t / "Modeler.app", "com.newtek.LightWave.Modeler", "2018.0.7", record);
     if (c.exists)
@@ -444,16 +489,122 @@ TEST_F(MenuTest, CheckAndFixTable) {
   EXPECT_EQ(batch->CheckAndFix(ext), fix_None);
 }
 
+// The check run round after round in one process, as "Continue" runs it, with Modelers that
+// end without preparing the menu, run on, cannot be started or write the menu. Before each
+// round the stand-in may be replaced, killed or taken away; after it the started stand-ins
+// are awaited (each but a hanging one until it has ended) and the file, the starts and the
+// log lines are compared.
+TEST_F(MenuTest, CheckRoundAfterRound) {
+  const std::string P = "MenuEntry 1 \"a\"\nMenuEntry 0 .\n";   // the placeholder
+  const std::string D = kDefaultLayout, M = kDefaultLayout + "MenuEntry 65537\r\n";  // as Modeler writes it
+  const std::string N = "MenuEntry 131072 1 GraphEditor\nMenuEntry 131072 1 _";  // no line end
+  enum Step { kNothing, kKill, kTakeAway, kNotExecutable };
+  const char* const started = "started for";
+  const char* const runs = "still runs for";
+  const char* const ended = "ended without preparing";
+  const char* const cannot = "cannot be started for";
+  struct Round {
+    std::optional<ModelerKind> use;  // the stand-in from this round on
+    Step before;
+    e_InstallBatchFix fix;
+    std::optional<std::string> after;  // the file afterwards; none: no file
+    size_t launches;                   // starts so far
+    std::vector<const char*> log;      // what the round logs about Modeler
+  };
+  struct Scenario {
+    const char* name;
+    std::optional<std::string> file;  // the file before the first round
+    std::vector<Round> rounds;
+  } scenarios[] = {
+      {"a Modeler that ends without writing the menu, then one that writes it", D,
+       {{ModelerKind::Exits1, kNothing, fix_MenuPrepared, D + P, 1, {started}},
+        {{}, kNothing, fix_MenuPrepared, D + P, 2, {ended, started}},
+        {{}, kNothing, fix_MenuPrepared, D + P, 3, {ended, started}},
+        {ModelerKind::WritesMenu, kNothing, fix_MenuPrepared, M, 4, {ended, started}},
+        {{}, kNothing, fix_None, M, 4, {}}}},
+      {"a Modeler that still runs, then one that writes the menu", D,
+       {{ModelerKind::Hangs, kNothing, fix_MenuPrepared, D + P, 1, {started}},
+        {{}, kNothing, fix_MenuPrepared, D + P, 1, {runs}},
+        {{}, kNothing, fix_MenuPrepared, D + P, 1, {runs}},
+        {ModelerKind::WritesMenu, kKill, fix_MenuPrepared, M, 2, {ended, started}},
+        {{}, kNothing, fix_None, M, 2, {}}}},
+      {"a placeholder an earlier session left, then no Modeler, then one that writes the menu", D + P,
+       {{ModelerKind::Exits1, kNothing, fix_MenuPrepared, D + P, 1, {started}},
+        {{}, kNothing, fix_MenuPrepared, D + P, 2, {ended, started}},
+        {{}, kTakeAway, fix_Impossible, D, 2, {ended, cannot}},
+        {{}, kNothing, fix_Impossible, D, 2, {cannot}},
+        {ModelerKind::WritesMenu, kNothing, fix_MenuPrepared, M, 3, {started}},
+        {{}, kNothing, fix_None, M, 3, {}}}},
+      {"a last line without its line end, then a Modeler that cannot be started", N,
+       {{ModelerKind::Exits1, kNothing, fix_MenuPrepared, N + "\n" + P, 1, {started}},
+        {{}, kNotExecutable, fix_Impossible, N, 1, {ended, cannot}}}},
+      {"a menu file that Modeler is to create", std::nullopt,
+       {{ModelerKind::Hangs, kNothing, fix_ModelerLaunched, std::nullopt, 1, {started}},
+        {{}, kNothing, fix_ModelerLaunched, std::nullopt, 1, {runs}},
+        {ModelerKind::Exits1, kKill, fix_ModelerLaunched, std::nullopt, 2, {ended, started}},
+        {ModelerKind::WritesMenu, kNothing, fix_ModelerLaunched, M, 3, {ended, started}},
+        {{}, kNothing, fix_None, M, 3, {}}}},
+  };
+  int n = 0;
+  for (const Scenario& sc : scenarios) {
+    SCOPED_TRACE(sc.name);
+    const std::string config = "rounds" + std::to_string(n), bundle = t / ("Modeler" + std::to_string(n++) + ".app");
+    t.Dir(config);
+    batch->configPath = t.Wide(config).c_str();
+    menu = t / (config + "/Modeler 2018.0");
+    transfer->auxPath = W(bundle).c_str();
+    ModelerStandIns modeler(bundle, menu, M);
+    if (sc.file) WriteFile(menu, *sc.file);
+    NewLogLines();
+    ModelerKind kind = ModelerKind::Exits1;
+    int round = 0;
+    for (const Round& r : sc.rounds) {
+      SCOPED_TRACE("round " + std::to_string(++round));
+      if (r.before == kKill) {
+        ASSERT_TRUE(modeler.KillLast());
+      }
+      if (r.before == kTakeAway) std::filesystem::remove(modeler.Program());
+      if (r.before == kNotExecutable) {
+        ASSERT_EQ(chmod(modeler.Program().c_str(), 0644), 0);
+      }
+      if (r.use) modeler.Use(kind = *r.use);
+      EXPECT_EQ(Check(choice_Install), r.fix);
+      ASSERT_TRUE(modeler.Started(r.launches));
+      if (kind != ModelerKind::Hangs) {
+        ASSERT_TRUE(modeler.LastEnded());
+      }
+      EXPECT_EQ(modeler.Pids().size(), r.launches);
+      if (r.after) {
+        EXPECT_EQ(ReadFile(menu), *r.after);
+      } else {
+        EXPECT_FALSE(Exists(menu));
+      }
+      std::vector<std::string> expected;
+      for (const char* what : r.log)
+        expected.push_back(std::string("LightWave Modeler ") + what + " the menu file " + menu + ": " + bundle);
+      EXPECT_EQ(NewLogLines(), expected);
+    }
+    // Once Modeler has written the menu, the run puts the branches in.
+    if (sc.rounds.back().fix == fix_None) {
+      EXPECT_TRUE(Install(choice_Install));
+      EXPECT_EQ(ReadFile(menu), M + kInsertedA + kInsertedB);
+    }
+  }
+}
+
 TEST_F(MenuTest, CheckAndFixWithoutALaunchableModeler) {
   transfer->auxPath = t.Wide("Nothing.app").c_str();
+  const std::string logged = "LightWave Modeler cannot be started for the menu file " + menu + ": " + t / "Nothing.app";
   std::filesystem::remove(menu);
   EXPECT_EQ(Check(choice_Install), fix_Impossible);
   EXPECT_FALSE(Exists(menu));
+  EXPECT_EQ(NewLogLines(), std::vector<std::string>{logged});
 
   // The prepared file is put back when Modeler cannot be started.
   WriteFile(menu, kDefaultLayout);
   EXPECT_EQ(Check(choice_Install), fix_Impossible);
   EXPECT_EQ(ReadFile(menu), kDefaultLayout);
+  EXPECT_EQ(NewLogLines(), std::vector<std::string>{logged});
 }
 
 TEST_F(MenuTest, CheckAndFixFailedWriteLaunchesNothing) {

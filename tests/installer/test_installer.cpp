@@ -395,6 +395,58 @@ TEST_F(InstallerTest, FixCodesShowTheFixPanel) {
   EXPECT_FALSE(in.processor);
 }
 
+// "Continue" as the user presses it: a Modeler that ended without preparing the menu is started
+// again and the fix panel comes back; once one has written the menu, the run puts the branches
+// in.
+TEST_F(InstallerTest, ContinueStartsModelerAgainUntilTheMenuIsPrepared) {
+  TempDir home;  // the lock of installation runs lives below it
+  ScopedEnv homeEnv("HOME", home.path.c_str());
+  TempDir tmp;
+  const std::string menu = tmp / "Modeler 2018";
+  const std::string layout = "MenuEntry 131072 1 GraphEditor\r\nMenuEntry 131072 1 _\r\n";
+  WriteFile(menu, layout);
+  tmp.Dir("branches");
+  tmp.File("branches/1_vorna.cfg", "BranchEntry 65536 \"Varo5 Modeling\"\r\nBranchEntry 2 \"MENU_VORNA5_A\" \"A\" \r\n");
+  ModelerStandIns modeler(tmp / "Modeler.app", menu, layout + "MenuEntry 65537\r\n");
+  modeler.Use(ModelerKind::Exits1);
+  Installer in{GCell::Detached{}};
+  LwInstallBatch* lw = new LwInstallBatch(L"LW");
+  lw->configPath = Path<wchar_t>(W(tmp.path).c_str());
+  FileTransfer* transfer = new FileTransfer(transfer_LwMenu, L"", L"%CONFIG_PATH%/Modeler 2018", false);
+  transfer->source = W(tmp / "branches").c_str();
+  transfer->auxPath = W(modeler.bundle).c_str();
+  lw->transfers.Move(transfer);
+  in.batches.Move(lw);
+  // The codes of the fix panel on show; none for another panel.
+  const auto shown = [&] {
+    std::vector<int> codes;
+    if (ChildKey(in) != InstallPanel3_Fix::kShortKey) return codes;
+    const InstallPanel3_Fix* fix = static_cast<const InstallPanel3_Fix*>(in.children.items[0]);
+    for (s32 i = 0; i < fix->fixes.count; ++i) codes.push_back(fix->fixes.data[i]);
+    return codes;
+  };
+
+  in.Processing(Installer_Fnc(Installer::fnc_QuickInstallToAll));
+  EXPECT_EQ(shown(), std::vector<int>{fix_MenuPrepared});
+  ASSERT_TRUE(modeler.Started(1) && modeler.LastEnded());
+  in.Processing(Installer_Fnc(Installer::fnc_Fix));
+  EXPECT_EQ(shown(), std::vector<int>{fix_MenuPrepared});
+  ASSERT_TRUE(modeler.Started(2) && modeler.LastEnded());
+  EXPECT_EQ(ReadFile(menu), layout + "MenuEntry 1 \"a\"\nMenuEntry 0 .\n");
+
+  modeler.Use(ModelerKind::WritesMenu);
+  in.Processing(Installer_Fnc(Installer::fnc_Fix));
+  EXPECT_EQ(shown(), std::vector<int>{fix_MenuPrepared});
+  ASSERT_TRUE(modeler.Started(3) && modeler.LastEnded());
+  EXPECT_EQ(modeler.Pids().size(), 3u);
+  in.Processing(Installer_Fnc(Installer::fnc_Fix));
+  ASSERT_TRUE(in.processor);
+  ASSERT_TRUE(FrameUntil(in, [&] { return ReportStandIn::made > 0; }));
+  EXPECT_EQ(Texts(in.processor->errors), std::vector<std::string>{});
+  EXPECT_EQ(ReadFile(menu), layout + "MenuEntry 65537\r\nMenuEntry 1 \"Varo5 Modeling\"\r\n"
+                                     "MenuEntry 2 \"MENU_VORNA5_A\" \"A\" \r\nMenuEntry 0 . \r\n");
+}
+
 // ---- the worker threads ----
 
 TEST_F(InstallerTest, DiscoveryAndInstallationHandOver) {

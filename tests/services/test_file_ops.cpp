@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -789,6 +790,48 @@ TEST(FileOpsPrograms, ExecuteTable) {
   }
   EXPECT_FALSE(Exists(t / "pwned"));
   ASSERT_EQ(chdir(cwd), 0);
+}
+
+TEST(FileOpsPrograms, ExecuteWatchesTheProgramItStarted) {
+  TempDir t;
+  // Notes its pid, then runs until the file "go" exists.
+  const std::string program = t / "waits", pidFile = t / "pid", go = t / "go";
+  WriteFile(program, "#!/bin/sh\necho $$ > '" + pidFile + ".part' && mv '" + pidFile + ".part' '" + pidFile +
+                         "'\nwhile [ ! -e '" + go + "' ]; do sleep 0.05; done\nexit 3\n");
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  struct Go {  // however the test ends, no program is left running
+    std::string path;
+    ~Go() { WriteFile(path, ""); }
+  } release{go};
+  const auto start = [&](LaunchedProgram& watch) {
+    std::filesystem::remove(pidFile);
+    const bool ok = SysIO::Execute(Path<wchar_t>(W(program).c_str()), DynamicString<wchar_t>(L""), false, &watch);
+    return ok && WaitForFile(pidFile) ? static_cast<pid_t>(std::stol(ReadFile(pidFile))) : 0;
+  };
+  const auto gone = [](pid_t pid) {
+    return test_support::PollUntil([&] { return kill(pid, 0) != 0 && errno == ESRCH; });
+  };
+
+  LaunchedProgram watch;
+  EXPECT_FALSE(watch.Running());  // nothing started
+  const pid_t first = start(watch);
+  ASSERT_GT(first, 0);
+  EXPECT_TRUE(watch.Running());
+  WriteFile(go, "");
+  EXPECT_TRUE(test_support::PollUntil([&] { return !watch.Running(); }));
+  EXPECT_TRUE(gone(first));  // reaped, no zombie left
+  EXPECT_FALSE(watch.Running());
+
+  // A start that fails empties the watch, while the program it watched runs on.
+  std::filesystem::remove(go);
+  const pid_t second = start(watch);
+  ASSERT_GT(second, 0);
+  EXPECT_TRUE(watch.Running());
+  EXPECT_FALSE(SysIO::Execute(Path<wchar_t>(W(t / "missing").c_str()), DynamicString<wchar_t>(L""), false, &watch));
+  EXPECT_FALSE(watch.Running());
+  EXPECT_EQ(kill(second, 0), 0);
+  WriteFile(go, "");
+  EXPECT_TRUE(gone(second));
 }
 
 TEST(FileOpsPrograms, PlistStringTable) {

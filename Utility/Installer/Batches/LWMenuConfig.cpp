@@ -14,6 +14,10 @@ constexpr const char* kOpen = "MenuEntry 1 ";
 constexpr const char* kCloseLine = "MenuEntry 0 .";
 constexpr const char* kClose = "MenuEntry 0 ";
 constexpr const char* kEntry = "MenuEntry ";
+constexpr const char* kGraphEditor = "MenuEntry 131072 1 GraphEditor";
+constexpr const char* kLastEntry = "MenuEntry 131072 1 _";
+// The empty sub-menu that the configuration check puts after the last entry.
+constexpr const char* kPlaceholder = "MenuEntry 1 \"a\"\nMenuEntry 0 .\n";
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20; }
 
@@ -55,11 +59,15 @@ bool HoldsPluginEntries(const DynamicString<char>& text) {
   return std::strstr(Bytes(text), kCommand) || std::strstr(Bytes(text), kBranch);
 }
 
+bool SameText(const DynamicString<char>& a, const DynamicString<char>& b) {
+  return a.Length() == b.Length() && std::memcmp(Bytes(a), Bytes(b), static_cast<size_t>(a.Length())) == 0;
+}
+
 // Whether removing the plug-in's entries from `text` gives exactly `expected`.
 bool TakenOutAgain(const DynamicString<char>& text, const DynamicString<char>& expected) {
   DynamicString<char> copy(text);
   RemovePluginEntries(copy);
-  return copy.Length() == expected.Length() && std::memcmp(Bytes(copy), Bytes(expected), copy.Length()) == 0;
+  return SameText(copy, expected);
 }
 
 }  // namespace
@@ -214,10 +222,9 @@ void LwMenuPrepareBranch(DynamicString<char>& branch) {
 }
 
 bool LwMenuAddPlaceholder(DynamicString<char>& text) {
-  const s32 d = FindFrom(text, "MenuEntry 131072 1 GraphEditor", 0);
-  const s32 e = FindFrom(text, "MenuEntry 131072 1 _", 0);
+  const s32 d = FindFrom(text, kGraphEditor, 0);
+  const s32 e = FindFrom(text, kLastEntry, 0);
   if (d < 0 || e < 0 || e < d || FindFrom(text, "MenuEntry", e + 1) >= 0) return false;
-  constexpr const char* kPlaceholder = "MenuEntry 1 \"a\"\nMenuEntry 0 .\n";
   const s32 end = NextLineFeed(text, e);
   if (end >= 0) {
     InsertAt(text, end + 1, kPlaceholder);
@@ -227,6 +234,20 @@ bool LwMenuAddPlaceholder(DynamicString<char>& text) {
   DynamicString<char> tail("\n");
   tail.AddString(kPlaceholder);
   InsertAt(text, text.Length(), tail.data);
+  return true;
+}
+
+bool LwMenuTakePlaceholderOut(const DynamicString<char>& text, DynamicString<char>& original) {
+  const s32 e = FindFrom(text, kLastEntry, 0);
+  const s32 end = e < 0 ? -1 : NextLineFeed(text, e);
+  if (end < 0 || !StartsAt(text, end + 1, kPlaceholder)) return false;
+  DynamicString<char> out;
+  out.SetString(Bytes(text), end + 1);
+  out.AddString(Bytes(text) + end + 1 + std::strlen(kPlaceholder));
+  // Only a text that the insertion gives back exactly held it.
+  DynamicString<char> again(out);
+  if (!LwMenuAddPlaceholder(again) || !SameText(again, text)) return false;
+  original = std::move(out);
   return true;
 }
 

@@ -65,3 +65,8 @@ void LwMenuPrepareBranch(DynamicString<char>& branch);
 // default-layout file (that line after "MenuEntry 131072 1 GraphEditor" and no "MenuEntry"
 // after it). False, text unchanged, when the layout is not the default one.
 bool LwMenuAddPlaceholder(DynamicString<char>& text);
+// Whether `text` is what LwMenuAddPlaceholder makes of a default-layout file: the placeholder
+// right after the "MenuEntry 131072 1 _" line, exactly as inserted, and no other "MenuEntry"
+// after that line. `original` is then the text without it (a last line that had no line end
+// keeps the one it got). Anything else, a sub-menu "a" with entries say, is not the placeholder.
+bool LwMenuTakePlaceholderOut(const DynamicString<char>& text, DynamicString<char>& original);

@@ -33,7 +33,11 @@ public:
   // The check of a menu transfer under the install choice (fix_None for any other transfer or
   // choice). An unreadable menu file launches the Modeler bundle (`auxPath`); a default-layout
   // file without an insertion mark gets an empty placeholder sub-menu and Modeler is launched;
-  // a file with two marks, or of unknown layout, cannot be fixed.
+  // a file that holds that placeholder still (Modeler has not prepared it yet) launches Modeler
+  // again; a file with two marks, or of unknown layout, cannot be fixed. Modeler is started
+  // once for a menu file while the one started for it in this process still runs. When Modeler
+  // cannot be started, the file gets back the text it had before the placeholder. Every start,
+  // every Modeler that ended without preparing the file and every failed start is logged.
   e_InstallBatchFix CheckAndFix(const FileTransfer& transfer) override;
   // Prepares the extension and menu files and stages the folder transfers, then puts them in
   // place as one (see above); false, with the host as it was, when any step fails.
