@@ -602,6 +602,7 @@ struct TakenEntries::s_Data {
     e_Fate fate;
     std::vector<s_Written> written;
     std::string leftover;  // what a killed run left beside it, where it stands
+    bool moved = false;    // nothing stands at the place, only its leftover: it was all there
   };
   std::vector<s_Place> places;
   std::set<std::pair<dev_t, ino_t>> folders;  // every folder that goes, at any depth
@@ -654,6 +655,7 @@ struct TakenEntries::s_Data {
     bool whole = true;
     if (leftover) {
       PlaceAt(holder, name)->leftover = left;
+      PlaceAt(holder, name)->moved = !stands;
       // The leftover is a place of its own that goes, however a way reaches it.
       if (!PlaceAt(holder, leftName)) places.push_back({holder.st_dev, holder.st_ino, leftName, fate_Goes, {}, ""});
       if (S_ISDIR(lst.st_mode)) whole = AddFolder(left, lst);
@@ -714,7 +716,8 @@ struct TakenEntries::s_Data {
           }
           const s_Place* place = PlaceAt(here, name);
           if (!place) return false;
-          const bool now = stands || (!place->leftover.empty() && Stands(Joined(place->leftover, rest)));
+          // A folder moved aside may have lost some of what it held to the killed run's deletion.
+          const bool now = stands || place->moved || (!place->leftover.empty() && Stands(Joined(place->leftover, rest)));
           if (place->fate == fate_Kept) {
             if (stands) return false;  // the way goes on through what stays
             away = now;
