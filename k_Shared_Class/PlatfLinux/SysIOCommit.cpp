@@ -665,26 +665,8 @@ struct TakenEntries::s_Data {
     return whole;
   }
 
-  // Whether the rest of a way that enters the replaced `place` (its folder at `holder`) leads,
-  // once the run is done, to something that stands: in what the run writes there, or, where it
-  // steps out again with "..", on from the folder that holds it.
-  bool StandsAfter(const s_Place& place, const std::string& holder, const std::vector<std::string>& rest,
-                   int depth) const {
-    std::vector<std::string> inner;
-    for (size_t i = rest.size(); i-- > 0;) {
-      const std::string& name = rest[i];
-      if (name == ".") continue;
-      if (name != "..") {
-        inner.push_back(name);
-        continue;
-      }
-      if (!inner.empty()) {
-        inner.pop_back();
-        continue;
-      }
-      const std::string out = Joined(holder, std::vector<std::string>(rest.begin(), rest.begin() + i));
-      return depth < kMaxStepsOut && Stands(out) && !Away(out.c_str(), depth + 1);
-    }
+  // Whether `inner` (names below the replaced place) stands in what the run writes there.
+  static bool InCopies(const s_Place& place, const std::vector<std::string>& inner) {
     if (inner.empty()) return true;
     for (const s_Written& w : place.written) {
       size_t k = 0;
@@ -698,6 +680,31 @@ struct TakenEntries::s_Data {
       if (Stands(copied)) return true;
     }
     return false;
+  }
+
+  // Whether the rest of a way that enters the replaced `place` (its folder at `holder`) leads,
+  // once the run is done, to something that stands: in what the run writes there, or, where it
+  // steps out again with "..", on from the folder that holds it. A ".." needs the folder it
+  // leaves.
+  bool StandsAfter(const s_Place& place, const std::string& holder, const std::vector<std::string>& rest,
+                   int depth) const {
+    std::vector<std::string> inner;
+    for (size_t i = rest.size(); i-- > 0;) {
+      const std::string& name = rest[i];
+      if (name == ".") continue;
+      if (name != "..") {
+        inner.push_back(name);
+        continue;
+      }
+      if (!InCopies(place, inner)) return false;
+      if (!inner.empty()) {
+        inner.pop_back();
+        continue;
+      }
+      const std::string out = Joined(holder, std::vector<std::string>(rest.begin(), rest.begin() + i));
+      return depth < kMaxStepsOut && Stands(out) && !Away(out.c_str(), depth + 1);
+    }
+    return InCopies(place, inner);
   }
 
   // Whether what `path` leads to stands now (or stood, before a killed run moved it beside its

@@ -1231,7 +1231,9 @@ TEST(FileOpsCommit, TakenEntriesFollowWhatTheRunWritesAndWhatAKilledRunLeft) {
       {"repl/deep", false},       // a folder on the way to one
       {"repl/deep/er/y", true},
       {"repl/../tool/t", false},  // out again: the tool beside it stays
-      {"repl/sub/../../tool/t", false},
+      {"repl/sub/../../tool/t", true},  // "sub" is not in the new copy: no way back through it
+      {"repl/sub/../m", true},
+      {"repl/deep/../../tool/t", false},  // "deep" is written there
       {"repl/sub/../old_only", true},
       {"repl/../gone2/m", true},  // out again, into what goes
       {"repl/../missing", false},
