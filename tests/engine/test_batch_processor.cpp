@@ -1056,7 +1056,12 @@ TEST(WholeEngine, AnotherHostsExtensionFileThatCannotBeReadRefusesTheRun) {
       RunRow("LightWave 2019.1", true);
       const std::string ext2019 = ThreeHosts::Ext(t.h2019);
       c.spoil(ext2019);
+      // The snapshot reads the file whatever its mode.
+      struct stat spoilt{};
+      const bool there = stat(ext2019.c_str(), &spoilt) == 0;
+      if (there) chmod(ext2019.c_str(), 0644);
       const std::map<std::string, std::string> everything = Snapshot(t.lw);
+      if (there) chmod(ext2019.c_str(), spoilt.st_mode & 07777);
 
       std::unique_ptr<Container<InstallBatch>> batches(Discover());
       QuickChoose(*batches, false, install, Row(*batches, "LightWave 2018.0"));
