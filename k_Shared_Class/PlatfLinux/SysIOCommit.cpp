@@ -581,6 +581,13 @@ bool Stands(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+// The resolved way to the folder that holds the entry `path` names, and its name; false when
+// there is none or that folder does not stand.
+bool WayToFolderOf(const char* path, std::vector<s_WayEntry>& at, std::string& name) {
+  std::string folder;
+  return path[0] != 0 && SplitEntry(path, folder, name) && Resolve(folder.c_str(), at, nullptr) && at.back().stands;
+}
+
 // How far one look-up follows ways that step out of a new folder again.
 constexpr int kMaxStepsOut = 40;
 
@@ -641,10 +648,9 @@ struct TakenEntries::s_Data {
   // stands (nothing stands at a kept place's leftover).
   bool Take(const char* path, e_Fate fate, s_Place** place) {
     *place = nullptr;
-    std::string folder, name;
+    std::string name;
     std::vector<s_WayEntry> at;
-    if (path[0] == 0 || !SplitEntry(path, folder, name) || !Resolve(folder.c_str(), at, nullptr) || !at.back().stands)
-      return true;
+    if (!WayToFolderOf(path, at, name)) return true;
     const std::string leftName = "." + name + Utf8(kStagingName).text;
     const std::string child = ChildOf(at, name), left = ChildOf(at, leftName);
     struct stat st, lst;
@@ -757,11 +763,9 @@ bool TakenEntries::Add(const wchar_t* path, const wchar_t* replacement) {
 
 void TakenEntries::AddWritten(const wchar_t* path, const wchar_t* below, const wchar_t* source) {
   Utf8 p8(Safe(path));
-  std::string folder, name;
+  std::string name;
   std::vector<s_WayEntry> at;
-  if (p8.text[0] == 0 || !SplitEntry(p8.text, folder, name) || !Resolve(folder.c_str(), at, nullptr) ||
-      !at.back().stands)
-    return;
+  if (!WayToFolderOf(p8.text, at, name)) return;
   s_Data::s_Place* place = data_->PlaceAt(at.back().st, name);
   if (!place || place->fate != s_Data::fate_Replaced) return;
   std::vector<std::string> names;
