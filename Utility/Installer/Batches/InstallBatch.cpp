@@ -374,7 +374,8 @@ void InstallBatch::AddTakenEntries(TakenEntries& taken) const {
       if (!other || other == t || !IsFolderKind(*other)) continue;
       Path<wchar_t> into(other->destination);
       ReplacePathVariables(into);
-      const wchar_t* below = Below(Trimmed(into), whole);
+      const Path<wchar_t> trimmed = Trimmed(into);
+      const wchar_t* below = Below(trimmed, whole);
       if (below) taken.AddWritten(whole.data, below, other->source.data);
     }
   }
