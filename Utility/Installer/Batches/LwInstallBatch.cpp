@@ -465,9 +465,16 @@ bool Takes(const InstallBatch* b) {
   return b && (b->filesInstall.value == choice_Install || b->filesInstall.value == choice_Remove);
 }
 
+// A plug-in folder that is a mount point: no step can replace or remove it.
+bool PluginFolderIsMounted(const LwInstallBatch& host) {
+  Path<wchar_t> folder, parent;
+  return host.PluginFolder(folder) && folder.FolderOf(parent) && SysIO::EntryKind(folder.data) == Entry_Folder &&
+         !SysIO::SameMount(parent.data, folder.data);
+}
+
 // The modules that each LightWave host of the list names, read once for all the batches that
-// take something (none for a batch of another kind), and the extension files that stand and
-// cannot be read.
+// take something (none for a batch of another kind), the extension files that stand and
+// cannot be read, and the hosts whose plug-in folder is a mount point.
 class ListModules {
 public:
   ListModules(const InstallBatch* const* batches, s32 count) {
@@ -478,6 +485,7 @@ public:
       if (host) host->NamedModules(*named, *unreadable);
       of_.Move(named);
       unreadable_.Move(unreadable);
+      mounted_.Add(host && PluginFolderIsMounted(*host));
     }
   }
   // The first module of the host at `i` that goes with `taken`, or null.
@@ -488,18 +496,13 @@ public:
   }
   // The host's extension file when it stands and cannot be read, else null.
   const Path<wchar_t>* Unreadable(s32 i) const { return unreadable_[i]->Length() > 0 ? unreadable_[i] : nullptr; }
+  bool Mounted(s32 i) const { return mounted_.data[i]; }
 
 private:
   Container<Container<Path<wchar_t>>> of_;
   Container<Path<wchar_t>> unreadable_;
+  DynamicArray<bool> mounted_;
 };
-
-// A plug-in folder that is a mount point: no step can replace or remove it.
-bool PluginFolderIsMounted(const LwInstallBatch& host) {
-  Path<wchar_t> folder, parent;
-  return host.PluginFolder(folder) && folder.FolderOf(parent) && SysIO::EntryKind(folder.data) == Entry_Folder &&
-         !SysIO::SameMount(parent.data, folder.data);
-}
 
 // Whether something stands at the folder, or a killed run left it beside its place.
 bool StandsOrLeftBeside(const Path<wchar_t>& folder) {
@@ -540,17 +543,18 @@ void LwInstallBatch::ShareChoices(InstallBatch* const* batches, s32 count) {
     for (s32 r = 0; r < count; ++r) {
       const InstallBatch* taking = batches[r];
       const LwInstallBatch* writer = LightWaveAt(batches, r);
-      if (!Takes(taking) && !writer) continue;
+      const bool takes = Takes(taking);
+      if (!takes && !writer) continue;
       const bool install = taking->filesInstall.value == choice_Install;
       TakenEntries taken;
-      if (Takes(taking)) taking->AddTakenEntries(taken);
+      if (takes) taking->AddTakenEntries(taken);
       Path<wchar_t> removed;
       const bool removesFolder =
-          Takes(taking) && !install && writer && writer->PluginFolder(removed) && StandsOrLeftBeside(removed);
+          takes && !install && writer && writer->PluginFolder(removed) && StandsOrLeftBeside(removed);
       for (s32 s = 0; s < count; ++s) {
         LwInstallBatch* sharer = LightWaveAt(batches, s);
         if (!sharer || s == r) continue;
-        const bool mounted = PluginFolderIsMounted(*sharer);
+        const bool mounted = named.Mounted(s);
         // A configuration file both read that the other's step rewrites.
         for (const s32 type : kConfigTypes) {
           if (!writer || mounted || sharer->ConfigChoice(type) != choice_Keep ||
@@ -559,7 +563,7 @@ void LwInstallBatch::ShareChoices(InstallBatch* const* batches, s32 count) {
           TakeIn(*sharer, writer->ConfigChoice(type) == choice_Install);
           changed = true;
         }
-        if (!Takes(taking) || sharer->filesInstall.value == choice_Remove) continue;
+        if (!takes || sharer->filesInstall.value == choice_Remove) continue;
         Path<wchar_t> folder;
         const bool inRemoved = removesFolder && sharer->HoldsPlugin() && sharer->PluginFolder(folder) &&
                                SysIO::LiesIn(folder.data, removed.data, true);
@@ -592,9 +596,8 @@ bool LwInstallBatch::CheckNamedModules(InstallReport& report, const InstallBatch
     TakenEntries taken;
     taking->AddTakenEntries(taken);
     const LwInstallBatch* writer = LightWaveAt(batches, r);
-    const DynamicString<wchar_t> message(taking->filesInstall.value == choice_Install
-                                             ? L"Cannot replace a module that "
-                                             : L"Cannot remove a module that ");
+    const DynamicString<wchar_t> message(taking->filesInstall.value == choice_Install ? L"Cannot replace a module that "
+                                                                                      : L"Cannot remove a module that ");
     for (s32 h = 0; h < count; ++h) {
       const LwInstallBatch* host = LightWaveAt(batches, h);
       if (h == r || !host) continue;
@@ -614,7 +617,7 @@ bool LwInstallBatch::CheckNamedModules(InstallReport& report, const InstallBatch
         continue;
       }
       // A host of the run rewrites its entries, unless its own folder cannot go.
-      if (host->filesInstall.value != choice_Keep && !PluginFolderIsMounted(*host)) continue;
+      if (host->filesInstall.value != choice_Keep && !named.Mounted(h)) continue;
       const Path<wchar_t>* module = named.FirstTaken(h, taken);
       if (!module) continue;
       DynamicString<wchar_t> text(message);
