@@ -109,12 +109,12 @@ inline std::string Pack4(const std::vector<uint8_t>& values) {
 
 // The test font: a 16 x 8 atlas in 4-bit pixels, lineHeight 10, charSpacing 1, lineStep 12.
 //   'A' 3 x 7 at (0, 0), yOffset 2;  'B' 5 x 5 at (4, 0), yOffset 1;  '?' 2 x 8 at (10, 0), yOffset 0.
-// Every texel's alpha value (0 to 15) is (x + y) % 16.
-inline std::string TestFont(uint32_t version = 6) {
+// Every texel's alpha value (0 to 15) is (x + y) % 16. Other metrics may be given.
+inline std::string TestFont(uint32_t version = 6, Metrics m = {}) {
   std::vector<uint8_t> alpha;
   for (uint32_t y = 0; y < 8; ++y)
     for (uint32_t x = 0; x < 16; ++x) alpha.push_back(static_cast<uint8_t>((x + y) % 16));
-  return Blob56(version, 16, 8, 3, 128, Pack4(alpha), {{'A', 0, 0, 2, 6, 2}, {'B', 4, 0, 8, 4, 1}, {'?', 10, 0, 11, 7, 0}});
+  return Blob56(version, 16, 8, 3, 128, Pack4(alpha), {{'A', 0, 0, 2, 6, 2}, {'B', 4, 0, 8, 4, 1}, {'?', 10, 0, 11, 7, 0}}, m);
 }
 
 }  // namespace font_blobs

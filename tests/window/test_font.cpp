@@ -430,6 +430,53 @@ TEST_F(FontLayoutTest, ExtremeRectanglesDoNotOverflow) {
   EXPECT_EQ(h, 10 + 5000 * 12);
 }
 
+// Spacing and line step at the int32 limit: places are counted past int, so the next glyph
+// lands where the whole distance takes it, inside a rectangle as wide as int or beyond it.
+TEST(FontLayoutLimitsTest, HugeSpacingAndLineStepDoNotWrapAround) {
+  const int big = std::numeric_limits<int>::max(), small = std::numeric_limits<int>::min();
+  const uint32_t huge = static_cast<uint32_t>(big);
+  std::unique_ptr<FontGx> font = Read(TestFont(6, Metrics{10, huge, huge}));
+  int w = 0, h = 0;
+  font->GetTextExtent(L"AB\nA", &w, &h, -1);
+  EXPECT_EQ(w, big);
+  EXPECT_EQ(h, big);
+  // "AB" is 3 + 2^31 - 1 + 5 wide: 'B' lies 2^31 + 2 to the right of 'A'.
+  const struct {
+    e_LRC align;
+    int x0, glyphs;
+    float bLeft;
+  } rows[] = {
+      {LRC_Left, 0, 1, 0},
+      {LRC_Left, small, 2, 2.0f},
+      {LRC_Centre, small, 2, 1073741822.0f},
+      {LRC_Right, small, 2, 2147483642.0f},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(static_cast<int>(r.align) * 10 + (r.x0 == 0));
+    font->vertices.ReAlloc(0);
+    EXPECT_TRUE(font->Draw(r.x0, 0, big, 50, 0xFFFFFFFFu, L"AB", r.align, DUC_Top, 0));
+    ASSERT_EQ(font->vertices.count, 6 * r.glyphs);
+    if (r.glyphs == 2) {
+      EXPECT_EQ(font->vertices.data[6].x, r.bLeft);
+    }
+  }
+  // The second line one line step below the first.
+  font->vertices.ReAlloc(0);
+  EXPECT_TRUE(font->Draw(0, small, big, big, 0xFFFFFFFFu, L"A\nA", LRC_Left, DUC_Top, 0));
+  EXPECT_EQ(font->vertices.count, 12);
+  font->vertices.ReAlloc(0);
+  EXPECT_TRUE(font->Draw(0, 0, 0xFFFFFFFFu, L"AB", LRC_Left, DUC_Top, 0));
+  EXPECT_EQ(font->vertices.count, 6);
+  // In memory: from a rectangle starting at INT_MIN, 'B' covers columns 2 to 6, rows 1 to 5.
+  std::vector<unsigned> bitmap(16 * 16, 0);
+  EXPECT_TRUE(font->Draw(bitmap.data(), 16, 16, small, 0, big, 50, 0, L"AB", LRC_Left, DUC_Top));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool b = x >= 2 && x <= 6 && y >= 1 && y <= 5 && (x - 2 + 4 + y - 1) % 16 != 0;
+      ASSERT_EQ(bitmap[y * 16 + x] != 0, b) << x << "," << y;
+    }
+}
+
 // ---- Memory drawing ----
 
 TEST_F(FontLayoutTest, MemoryDrawingBlendsWhiteWithTheGlyphsAlpha) {

@@ -412,7 +412,7 @@ bool FontGx::DrawToMemory(s64 startX, s64 startY, s64 cx0, s64 cy0, s64 cx1, s64
                static_cast<float>(top - g.height), g, colour, z);
       drawn = true;
     }
-    x += g.width + charSpacing;
+    x += static_cast<s64>(g.width) + charSpacing;
   }
   return drawn;
 }
@@ -439,7 +439,7 @@ bool FontGx::DrawLinesToMemory(s64 minX, s64 maxX, e_LRC alignX, s64 startY, s64
                    static_cast<float>(top - g.height), g, colour, z);
           drawn = true;
         }
-        x += g.width + charSpacing;
+        x += static_cast<s64>(g.width) + charSpacing;
       }
     }
     if (!*end) break;
@@ -481,7 +481,7 @@ bool FontGx::DrawToMemoryBitmap(unsigned* bitmap, int bmpW, int bmpH, s64 startX
       FillQuadToMemoryBitmap(bitmap, bmpW, bmpH, x, r, g);
       drawn = true;
     }
-    x += g.width + charSpacing;
+    x += static_cast<s64>(g.width) + charSpacing;
   }
   return drawn;
 }
