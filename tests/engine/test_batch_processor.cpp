@@ -1078,6 +1078,73 @@ TEST(WholeEngine, AnotherHostsExtensionFileThatCannotBeReadRefusesTheRun) {
     }
 }
 
+// A run on several hosts, one of which cannot read its extension file: that host's batch would
+// stop the run after the hosts before it were done. The run does nothing.
+TEST(WholeEngine, ARunOnSeveralHostsOneOfWhichCannotReadItsExtensionFileDoesNothing) {
+  BundleRun run;
+  if (run.parent) return;
+  MakeInstallSources(run.dist);
+  for (const bool install : {false, true}) {
+    SCOPED_TRACE(install ? "Install into all" : "Remove from all");
+    ThreeHosts t(run, false);
+    RunRow("LightWave 2018.0", true);
+    RunRow("LightWave 2019.1", true);
+    const std::string gone = ThreeHosts::Ext(t.h2019);
+    std::filesystem::remove(gone);
+    const std::map<std::string, std::string> everything = Snapshot(t.lw);
+
+    std::unique_ptr<Container<InstallBatch>> batches(Discover());
+    QuickChoose(*batches, true, install, -1);
+    InstallBatchProcessor p(*batches);
+    RunToEnd(p);
+    EXPECT_EQ(Texts(p.errors), std::vector<std::string>{"Cannot read: " + gone});
+    EXPECT_TRUE(p.closeHosts);
+    EXPECT_EQ(Snapshot(t.lw), everything) << "a refused run changed something";
+  }
+}
+
+// 2018.0's removal was killed once its plug-in folder went to its staging name, before its
+// configuration files were rewritten: they still name the plug-in, which the leftover is. A run
+// on another row that leaves 2018.0 as it is would delete the leftover under those entries: it
+// is refused with nothing changed. 2018.0's own removal ends what the killed one began.
+TEST(WholeEngine, ARunOnAnotherRowKeepsWhatAKilledRemovalOfAHostLeftUnderItsEntries) {
+  BundleRun run;
+  if (run.parent) return;
+  MakeInstallSources(run.dist);
+  struct Case {
+    const char* row;
+    bool install, refused;
+  } cases[] = {
+      {"LightWave 2019.1", false, true},
+      {"LightWave 2019.1", true, true},
+      {"LightWave 2018.0", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.install ? "Reinstall in " : "Remove from ") + c.row);
+    ThreeHosts t(run, false);
+    RunRow("LightWave 2018.0", true);
+    RunRow("LightWave 2019.1", true);
+    const std::string aside = t.h2018.config + "/plugins/Korvimo/.Vorna5.vorna-staging";
+    std::filesystem::rename(t.h2018.plugin, aside);
+    const std::map<std::string, std::string> everything = Snapshot(t.lw);
+
+    std::unique_ptr<Container<InstallBatch>> batches(Discover());
+    QuickChoose(*batches, false, c.install, Row(*batches, c.row));
+    InstallBatchProcessor p(*batches);
+    RunToEnd(p);
+    if (c.refused) {
+      EXPECT_EQ(Texts(p.errors), std::vector<std::string>{"Cannot remove a module that LightWave 2018.0 names: " +
+                                                          t.h2018.plugin + "/vorna5.plugin"});
+      EXPECT_EQ(Snapshot(t.lw), everything) << "a refused run changed something";
+      continue;
+    }
+    EXPECT_EQ(Texts(p.errors), std::vector<std::string>{});
+    EXPECT_FALSE(Exists(aside));
+    EXPECT_EQ(ModulesIn(ThreeHosts::Ext(t.h2018)), std::vector<std::string>{"/Applications/LW/other.plugin"});
+    EXPECT_EQ(Holding(t.h2019), "all");
+  }
+}
+
 // A removal of 2018.0 that took 2019.1 in (2019.1 names 2018.0's module by a hard-linked
 // extension file or copied entries) is killed once 2018.0's files name nothing and its plug-in
 // folder went to its staging name, before 2019.1's turn. Whatever the next run does, what the

@@ -579,16 +579,37 @@ void LwInstallBatch::ShareChoices(InstallBatch* const* batches, s32 count) {
 bool LwInstallBatch::CheckNamedModules(InstallReport& report, const InstallBatch* const* batches, s32 count) {
   const ListModules named(batches, count);
   bool clear = true;
-  // Each extension file that cannot be read is named once.
-  DynamicArray<s32> told;
-  const auto tell = [&](s32 h) {
-    for (s32 i = 0; i < told.count; ++i)
-      if (told.data[i] == h) return;
-    told.Add(h);
-    report.AddError(L"Cannot read: ", named.Unreadable(h)->data);
+  // Each configuration file that cannot be read is named once.
+  Container<DynamicString<wchar_t>> told;
+  const auto tell = [&](const wchar_t* prefix, const wchar_t* file) {
+    DynamicString<wchar_t> text(prefix);
+    text.AddString(file);
+    for (const DynamicString<wchar_t>* t : told)
+      if (*t == text) return;
+    told.Move(new DynamicString<wchar_t>(text));
+    report.AddError(prefix, file);
     report.SetCloseHosts();
     clear = false;
   };
+  // A batch stops the run at a configuration file of its own that it cannot read; with more
+  // than one batch at work, those before it would be done. Such a run does nothing.
+  s32 working = 0;
+  for (s32 i = 0; i < count; ++i) {
+    const LwInstallBatch* host = LightWaveAt(batches, i);
+    if (Takes(batches[i]) || (host && host->ConfigChoice(transfer_LwMenu) != choice_Keep)) ++working;
+  }
+  for (s32 h = 0; h < count && working > 1; ++h) {
+    const LwInstallBatch* host = LightWaveAt(batches, h);
+    if (!host) continue;
+    for (const s32 type : kConfigTypes) {
+      const s32 choice = host->ConfigChoice(type);
+      Path<wchar_t> file;
+      if ((choice != choice_Install && choice != choice_Remove) || !host->ConfigFile(type, file)) continue;
+      DynamicString<char> text;
+      const int code = SysIO::ReadTextUTF8FileToDACSTR(file.data, text);
+      if (code != FileResult_Ok) tell(type == transfer_LwMenu ? ReadErrorPrefix(code) : L"Cannot read: ", file.data);
+    }
+  }
   for (s32 r = 0; r < count; ++r) {
     const InstallBatch* taking = batches[r];
     if (!taking) continue;
@@ -600,9 +621,10 @@ bool LwInstallBatch::CheckNamedModules(InstallReport& report, const InstallBatch
                                                                                       : L"Cannot remove a module that ");
     for (s32 h = 0; h < count; ++h) {
       const LwInstallBatch* host = LightWaveAt(batches, h);
-      if (h == r || !host) continue;
+      if (!host) continue;
       for (const s32 type : kConfigTypes) {
-        if (!writer || host->ConfigChoice(type) == writer->ConfigChoice(type) || !RewritesFileOf(*writer, *host, type))
+        if (h == r || !writer || host->ConfigChoice(type) == writer->ConfigChoice(type) ||
+            !RewritesFileOf(*writer, *host, type))
           continue;
         Path<wchar_t> file;
         writer->ConfigFile(type, file);
@@ -612,8 +634,11 @@ bool LwInstallBatch::CheckNamedModules(InstallReport& report, const InstallBatch
         clear = false;
       }
       if (taken.Empty()) continue;
+      // A batch's own run rewrites the entries it takes away, unless it leaves the host as it
+      // is and takes only what a killed run left.
+      if (h == r && host->filesInstall.value != choice_Keep) continue;
       if (named.Unreadable(h)) {
-        tell(h);
+        tell(L"Cannot read: ", named.Unreadable(h)->data);
         continue;
       }
       // A host of the run rewrites its entries, unless its own folder cannot go.

@@ -65,14 +65,16 @@ public:
   // the order of the list.
   static void ShareChoices(InstallBatch* const* batches, s32 count);
   // Before a run changes anything: false when a LightWave host whose files choice is
-  // choice_Keep, or whose own plug-in folder is a mount point, names a module that another
-  // batch takes away (its choice, or the removal of what a killed run left); the error, for
-  // each such host and batch, names its first such module: "Cannot remove a module that
+  // choice_Keep, or whose own plug-in folder is a mount point, names a module that a batch
+  // takes away (another's choice, or the removal of what a killed run left, its own as well);
+  // the error, for each such host and batch, names its first such module: "Cannot remove a module that
   // <host> names: " (when that batch installs, "Cannot replace a module that <host> names: ")
   // and the module. Also false when such a batch takes something and another host's extension
   // file stands and cannot be read ("Cannot read: " and the file, once), and when a batch's
   // step changes a configuration file that another host reads under another choice ("Cannot
-  // rewrite a configuration file that <host> reads: " and the file).
+  // rewrite a configuration file that <host> reads: " and the file). In a run of more than
+  // one batch at work, also false when a LightWave batch cannot read a configuration file its
+  // step reads, with the error its step would give.
   static bool CheckNamedModules(InstallReport& report, const InstallBatch* const* batches, s32 count);
   // The modules that its extension file names in the plug-in's blocks, as the file stands now
   // (a missing file names none); absolute paths only. False, with the file in `unreadable`,
