@@ -215,6 +215,8 @@ void Installer::CreatePanelFix() {
   const bool waited = static_cast<bool>(checkPending);
   checkPending.Reset();
   DynamicArray<e_InstallBatchFix> fixes;
+  for (InstallBatch* b : batches)
+    if (b) b->modelers = &modelers;
   SObject<InstallBatchProcessor> check(new InstallBatchProcessor(batches));  // never started
   const e_RunLock taken = check->CheckAndFix(fixes, false);
   if (taken != runLock_Taken) {

@@ -6,9 +6,10 @@
 //                        and one child, the wizard panel on screen
 //
 // The Installer OWNS its batches (in list order), the discovery thread object (null when none),
-// the processor (kept after it has finished: the report reads its lists) and the lock that a
-// waiting check watches (null when none). The UI root is a weak reference taken from the
-// application's window at construction. Only the main thread uses the cell; a worker thread
+// the processor (kept after it has finished: the report reads its lists), the lock that a
+// waiting check watches (null when none) and the watch of the Modelers that its checks
+// started. The UI root is a weak reference taken from the application's window at
+// construction. Only the main thread uses the cell; a worker thread
 // owns the batch list while its `running` flag is set, and the main thread touches the list
 // (and the processor's results) only after reading that flag clear with acquire ordering, in
 // Frame. While a worker runs, the functions that would touch the batches are ignored.
@@ -26,6 +27,7 @@
 #include "Utility/Installer/Batches/InstallBatchGen.h"
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 #include "Utility/Installer/Batches/InstallRunLock.h"
+#include "Utility/Installer/Batches/ModelerWatch.h"
 #include "Utility/Installer/Panels/InstallPanel.h"
 
 // What tests replace, and nothing else does.
@@ -114,6 +116,10 @@ public:
   // it showed once: the lock of runs, opened once, that Frame tries without building anything,
   // one attempt a frame; the check runs again once it is free. Null otherwise.
   SObject<InstallRunLock> checkPending;
+  // The Modelers that the configuration check started, for as long as the installer runs:
+  // "Back" finds the batches again, and a Modeler started for a menu file still runs. Every
+  // check works with it.
+  ModelerWatch modelers;
 
   // Registered under a default file-gate key (the table owns the cell), then the UI root of
   // the application's window.

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -264,7 +265,10 @@ inline void MakeAppBundle(const std::string& path, const std::string& identifier
 
 // What a stand-in Modeler does once it has noted its pid: ends with code 1 (as one that
 // crashes or is closed before it saved), runs until killed, or writes the menu file and ends.
-enum class ModelerKind { Exits1, Hangs, WritesMenu };
+// WritesMenuAndStays writes the menu file at once, then notes its pid (so that a noted start
+// has written), stays open until told to quit (Quit) and writes the menu file once more as it
+// quits, as a Modeler that saves its menu again when it is closed.
+enum class ModelerKind { Exits1, Hangs, WritesMenu, WritesMenuAndStays };
 
 // The stand-ins of one bundle folder: each start appends its pid as a line to `launches`; the
 // one that writes the menu copies the file `written` over `menu` (renamed into place). The
@@ -272,10 +276,11 @@ enum class ModelerKind { Exits1, Hangs, WritesMenu };
 // end, with its process group, and waited for.
 class ModelerStandIns {
 public:
-  std::string bundle, launches, menu, written;
+  std::string bundle, launches, menu, written, quit;
 
   ModelerStandIns(const std::string& bundlePath, const std::string& menuFile, const std::string& writtenText)
-      : bundle(bundlePath), launches(bundlePath + ".launches"), menu(menuFile), written(bundlePath + ".menu") {
+      : bundle(bundlePath), launches(bundlePath + ".launches"), menu(menuFile), written(bundlePath + ".menu"),
+        quit(bundlePath + ".quit") {
     MakeAppBundle(bundle, "com.newtek.LightWave.Modeler", "2018.0.7");
     WriteFile(written, writtenText);
   }
@@ -291,10 +296,15 @@ public:
 
   std::string Program() const { return bundle + "/Contents/MacOS/Modeler"; }
   void Use(ModelerKind kind) const {
-    std::string body = "#!/bin/sh\necho $$ >> '" + launches + "'\n";
+    const std::string note = "echo $$ >> '" + launches + "'\n";
+    const std::string write = "cp '" + written + "' '" + menu + ".part' && mv '" + menu + ".part' '" + menu + "'\n";
+    std::string body = "#!/bin/sh\n";
+    if (kind != ModelerKind::WritesMenuAndStays) body += note;
     if (kind == ModelerKind::Exits1) body += "exit 1\n";
     if (kind == ModelerKind::Hangs) body += "while :; do sleep 1; done\n";
-    if (kind == ModelerKind::WritesMenu) body += "cp '" + written + "' '" + menu + ".part' && mv '" + menu + ".part' '" + menu + "'\n";
+    if (kind == ModelerKind::WritesMenu) body += write;
+    if (kind == ModelerKind::WritesMenuAndStays)
+      body += write + note + "while [ ! -e '" + quit + "' ]; do sleep 0.05; done\n" + write;
     const std::string tmp = Program() + ".new";
     WriteFile(tmp, body);
     EXPECT_EQ(chmod(tmp.c_str(), 0755), 0) << tmp;
@@ -317,6 +327,13 @@ public:
   bool LastEnded() const {
     const std::vector<pid_t> pids = Pids();
     return pids.empty() || Ended(pids.back());
+  }
+  // Tells a stand-in that stays open to quit and waits until the last one started is gone.
+  bool Quit() const {
+    WriteFile(quit, "");
+    const bool ended = LastEnded();
+    std::remove(quit.c_str());
+    return ended;
   }
   // Kills the last stand-in started (a hanging one) and waits until it is gone.
   bool KillLast() const {

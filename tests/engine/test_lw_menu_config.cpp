@@ -16,6 +16,7 @@
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 #include "Utility/Installer/Batches/InstallReport.h"
 #include "Utility/Installer/Batches/LWMenuConfig.h"
+#include "Utility/Installer/Batches/ModelerWatch.h"
 
 using namespace engine_test;
 using sysio_test::WaitForFile;
@@ -47,6 +48,7 @@ protected:
   TempDir t;
   ScopedEnv home{"HOME", t.path.c_str()};  // the lock of runs lives below it
   std::string log;
+  ModelerWatch modelers;  // as the installer keeps it from check to check
   Container<InstallBatch> batches;
   InstallBatchProcessor processor{batches};
   LwInstallBatch* batch = nullptr;
@@ -66,6 +68,7 @@ protected:
     MakeAppBundle(t / "Modeler.app", "com.newtek.LightWave.Modeler", "2018.0.7", record);
     batch = new LwInstallBatch(L"LightWave 2018.0");
     batch->configPath = t.Wide("config").c_str();
+    batch->modelers = &modelers;
     batches.Move(batch);
     transfer = new FileTransfer(transfer_LwMenu, L"", L"%CONFIG_PATH%/Modeler 2018.0", false);
     transfer->source = t.Wide("branches").c_str();
@@ -490,15 +493,16 @@ TEST_F(MenuTest, CheckAndFixTable) {
 }
 
 // The check run round after round in one process, as "Continue" runs it, with Modelers that
-// end without preparing the menu, run on, cannot be started or write the menu. Before each
-// round the stand-in may be replaced, killed or taken away; after it the started stand-ins
-// are awaited (each but a hanging one until it has ended) and the file, the starts and the
-// log lines are compared.
+// end without preparing the menu, run on, cannot be started, write the menu, or write it and
+// stay open (the file waits for them whatever it holds). Before each round the stand-in may be
+// replaced, killed, told to quit or taken away; after it the started stand-ins are awaited
+// (each but one that stays open until it has ended) and the file, the starts and the log lines
+// are compared.
 TEST_F(MenuTest, CheckRoundAfterRound) {
   const std::string P = "MenuEntry 1 \"a\"\nMenuEntry 0 .\n";   // the placeholder
   const std::string D = kDefaultLayout, M = kDefaultLayout + "MenuEntry 65537\r\n";  // as Modeler writes it
   const std::string N = "MenuEntry 131072 1 GraphEditor\nMenuEntry 131072 1 _";  // no line end
-  enum Step { kNothing, kKill, kTakeAway, kNotExecutable };
+  enum Step { kNothing, kKill, kQuit, kTakeAway, kNotExecutable };
   const char* const started = "started for";
   const char* const runs = "still runs for";
   const char* const ended = "ended without preparing";
@@ -515,6 +519,7 @@ TEST_F(MenuTest, CheckRoundAfterRound) {
     const char* name;
     std::optional<std::string> file;  // the file before the first round
     std::vector<Round> rounds;
+    std::optional<std::string> written = std::nullopt;  // what Modeler writes; none: M
   } scenarios[] = {
       {"a Modeler that ends without writing the menu, then one that writes it", D,
        {{ModelerKind::Exits1, kNothing, fix_MenuPrepared, D + P, 1, {started}},
@@ -544,6 +549,21 @@ TEST_F(MenuTest, CheckRoundAfterRound) {
         {ModelerKind::Exits1, kKill, fix_ModelerLaunched, std::nullopt, 2, {ended, started}},
         {ModelerKind::WritesMenu, kNothing, fix_ModelerLaunched, M, 3, {ended, started}},
         {{}, kNothing, fix_None, M, 3, {}}}},
+      // Its menu written, it would write it again as it quits, over the branches of a run.
+      {"a Modeler that writes the menu at once and stays open until it quits", D,
+       {{ModelerKind::WritesMenuAndStays, kNothing, fix_MenuPrepared, M, 1, {started}},
+        {{}, kNothing, fix_MenuPrepared, M, 1, {runs}},
+        {{}, kNothing, fix_MenuPrepared, M, 1, {runs}},
+        {{}, kQuit, fix_None, M, 1, {}}}},
+      {"a Modeler that makes the missing menu at once and stays open until it quits", std::nullopt,
+       {{ModelerKind::WritesMenuAndStays, kNothing, fix_ModelerLaunched, M, 1, {started}},
+        {{}, kNothing, fix_MenuPrepared, M, 1, {runs}},
+        {{}, kQuit, fix_None, M, 1, {}}}},
+      {"a Modeler that stays open on a menu it made with two marks", D,
+       {{ModelerKind::WritesMenuAndStays, kNothing, fix_MenuPrepared, M + M, 1, {started}},
+        {{}, kNothing, fix_MenuPrepared, M + M, 1, {runs}},
+        {{}, kQuit, fix_Impossible, M + M, 1, {}}},
+       M + M},
   };
   int n = 0;
   for (const Scenario& sc : scenarios) {
@@ -553,7 +573,7 @@ TEST_F(MenuTest, CheckRoundAfterRound) {
     batch->configPath = t.Wide(config).c_str();
     menu = t / (config + "/Modeler 2018.0");
     transfer->auxPath = W(bundle).c_str();
-    ModelerStandIns modeler(bundle, menu, M);
+    ModelerStandIns modeler(bundle, menu, sc.written ? *sc.written : M);
     if (sc.file) WriteFile(menu, *sc.file);
     NewLogLines();
     ModelerKind kind = ModelerKind::Exits1;
@@ -563,6 +583,9 @@ TEST_F(MenuTest, CheckRoundAfterRound) {
       if (r.before == kKill) {
         ASSERT_TRUE(modeler.KillLast());
       }
+      if (r.before == kQuit) {
+        ASSERT_TRUE(modeler.Quit());
+      }
       if (r.before == kTakeAway) std::filesystem::remove(modeler.Program());
       if (r.before == kNotExecutable) {
         ASSERT_EQ(chmod(modeler.Program().c_str(), 0644), 0);
@@ -570,7 +593,7 @@ TEST_F(MenuTest, CheckRoundAfterRound) {
       if (r.use) modeler.Use(kind = *r.use);
       EXPECT_EQ(Check(choice_Install), r.fix);
       ASSERT_TRUE(modeler.Started(r.launches));
-      if (kind != ModelerKind::Hangs) {
+      if (kind != ModelerKind::Hangs && (kind != ModelerKind::WritesMenuAndStays || r.before == kQuit)) {
         ASSERT_TRUE(modeler.LastEnded());
       }
       EXPECT_EQ(modeler.Pids().size(), r.launches);

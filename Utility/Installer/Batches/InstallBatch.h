@@ -36,6 +36,7 @@ enum e_EntryKind : int;
 class BatchCommit;
 class InstallBatch;
 class InstallReport;
+class ModelerWatch;
 class SysIOInfoCallback;
 class TakenEntries;
 
@@ -130,6 +131,9 @@ public:
   ec_FilesInstall filesInstall;     // choice_Keep unless the class says otherwise
   bool filesPresent = false;        // plug-in files exist at a destination
   Path<wchar_t> configPath;         // the value of "%CONFIG_PATH%"
+  // The programs that the configuration check starts for the host, watched for the installer
+  // that owns the watch (it outlives the batch lists it finds); null: none watched.
+  ModelerWatch* modelers = nullptr;
 
   explicit InstallBatch(const wchar_t* name);
   InstallBatch(const InstallBatch&) = delete;

@@ -3,17 +3,15 @@
 #include <cwchar>
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
-#include "k_Shared_Class/_KTL_/Data_Structures/Log.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Sort.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
-#include "k_Shared_Class/system/Spawn.h"
 #include "k_Shared_Class/system/SysIO.h"
-#include "k_Shared_Class/system/Thread/Mutex.h"
 #include "Utility/Installer/Batches/BatchCommit.h"
 #include "Utility/Installer/Batches/FileTransfer.h"
 #include "Utility/Installer/Batches/InstallReport.h"
 #include "Utility/Installer/Batches/LWExtConfig.h"
 #include "Utility/Installer/Batches/LWMenuConfig.h"
+#include "Utility/Installer/Batches/ModelerWatch.h"
 
 namespace {
 
@@ -30,54 +28,8 @@ const wchar_t* ReadErrorPrefix(int code) {
   }
 }
 
-// What the configuration check did for one menu file in this process: the Modeler it started
-// last, and the file's text before and after its placeholder went in (both empty when it wrote
-// none or took it out again).
-struct s_ModelerLaunch {
-  Path<wchar_t> menu;
-  Path<wchar_t> modeler;  // the bundle started last; empty before any start
-  LaunchedProgram program;
-  DynamicString<char> before, after;
-};
-
-// Every menu file checked in this process. Entries stay to the end of the process.
-Mutex g_launchesLock;
-Container<s_ModelerLaunch> g_launches;
-
-s_ModelerLaunch& LaunchFor(const Path<wchar_t>& menu) {
-  for (s_ModelerLaunch* l : g_launches)
-    if (std::wcscmp(l->menu.TextOrEmpty(), menu.TextOrEmpty()) == 0) return *l;
-  s_ModelerLaunch* l = new s_ModelerLaunch();
-  l->menu = menu;
-  g_launches.Move(l);
-  return *l;
-}
-
-void LogLaunch(const wchar_t* what, const s_ModelerLaunch& launch, const Path<wchar_t>& modeler) {
-  LogTimePrintf(LogPath(), L"LightWave Modeler %ls the menu file %ls: %ls", what, launch.menu.TextOrEmpty(),
-                modeler.TextOrEmpty());
-}
-
-// Modeler runs for the menu file once this returns true: the one started before for it, when
-// that still runs, else one started now. False when it cannot be started.
-bool LaunchModeler(const FileTransfer& transfer, s_ModelerLaunch& launch) {
-  if (launch.program.Running()) {
-    LogLaunch(L"still runs for", launch, launch.modeler);
-    return true;
-  }
-  if (launch.modeler.Length() > 0) LogLaunch(L"ended without preparing", launch, launch.modeler);
-  launch.modeler = Path<wchar_t>();
-  if (!SysIO::Execute(transfer.auxPath, DynamicString<wchar_t>(L""), false, &launch.program)) {
-    LogLaunch(L"cannot be started for", launch, transfer.auxPath);
-    return false;
-  }
-  launch.modeler = transfer.auxPath;
-  LogLaunch(L"started for", launch, launch.modeler);
-  return true;
-}
-
 // The file gets back the text it had before the check put its placeholder in.
-void PutBack(const Path<wchar_t>& menu, s_ModelerLaunch& launch, const DynamicString<char>& text) {
+void PutBack(const Path<wchar_t>& menu, ModelerWatch::Launch& launch, const DynamicString<char>& text) {
   SysIO::WriteTextUTF8FileFromDACSTR(menu.data, text);
   launch.before = DynamicString<char>();
   launch.after = DynamicString<char>();
@@ -133,16 +85,25 @@ e_InstallBatchFix LwInstallBatch::CheckAndFix(const FileTransfer& transfer) {
   if (menuInstall.value != choice_Install || transfer.type != transfer_LwMenu) return fix_None;
   Path<wchar_t> menu(transfer.destination);
   ReplacePathVariables(menu);
-  Lock held(g_launchesLock);
-  s_ModelerLaunch& launch = LaunchFor(menu);
+  // Without the installer's watch the check knows of no Modeler started before it.
+  ModelerWatch alone;
+  ModelerWatch& watch = modelers ? *modelers : alone;
+  Lock held(watch.lock);
+  ModelerWatch::Launch& launch = watch.For(menu);
+  // Looked at before the file is read: a Modeler that has ended has written all it writes.
+  const bool runs = launch.Runs();
   DynamicString<char> text;
-  if (SysIO::ReadTextUTF8FileToDACSTR(menu.data, text) != FileResult_Ok)
-    return LaunchModeler(transfer, launch) ? fix_ModelerLaunched : fix_Impossible;
+  const bool read = SysIO::ReadTextUTF8FileToDACSTR(menu.data, text) == FileResult_Ok;
+  if (runs) {
+    // It may write its menu again when it quits, over the branches a run would put in: the
+    // user is to close it first, whatever the file holds now.
+    launch.Log(L"still runs for", menu);
+    return read ? fix_MenuPrepared : fix_ModelerLaunched;
+  }
+  if (!read) return launch.Start(transfer.auxPath, menu) ? fix_ModelerLaunched : fix_Impossible;
   const s32 marks = LwMenuCountMarks(text);
   if (marks == 1) {
-    // Prepared: a Modeler started for it is no longer looked after.
-    launch.program.Reset();
-    launch.modeler = Path<wchar_t>();
+    launch.Forget();
     return fix_None;
   }
   if (marks > 1) return fix_Impossible;
@@ -150,8 +111,8 @@ e_InstallBatchFix LwInstallBatch::CheckAndFix(const FileTransfer& transfer) {
   if (LwMenuTakePlaceholderOut(text, original)) {
     // Its own placeholder, of this check or an earlier one: Modeler has not prepared the file
     // yet. Without a Modeler the file gets back what it held before (exactly, when this
-    // process put the placeholder in).
-    if (LaunchModeler(transfer, launch)) return fix_MenuPrepared;
+    // installer put the placeholder in).
+    if (launch.Start(transfer.auxPath, menu)) return fix_MenuPrepared;
     PutBack(menu, launch, launch.after.Length() > 0 && launch.after == text ? launch.before : original);
     return fix_Impossible;
   }
@@ -160,7 +121,7 @@ e_InstallBatchFix LwInstallBatch::CheckAndFix(const FileTransfer& transfer) {
   if (SysIO::WriteTextUTF8FileFromDACSTR(menu.data, text) != FileResult_Ok) return fix_Impossible;
   launch.before = original;
   launch.after = text;
-  if (LaunchModeler(transfer, launch)) return fix_MenuPrepared;
+  if (launch.Start(transfer.auxPath, menu)) return fix_MenuPrepared;
   PutBack(menu, launch, original);
   return fix_Impossible;
 }

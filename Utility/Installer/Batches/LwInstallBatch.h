@@ -34,10 +34,13 @@ public:
   // choice). An unreadable menu file launches the Modeler bundle (`auxPath`); a default-layout
   // file without an insertion mark gets an empty placeholder sub-menu and Modeler is launched;
   // a file that holds that placeholder still (Modeler has not prepared it yet) launches Modeler
-  // again; a file with two marks, or of unknown layout, cannot be fixed. Modeler is started
-  // once for a menu file while the one started for it in this process still runs. When Modeler
-  // cannot be started, the file gets back the text it had before the placeholder. Every start,
-  // every Modeler that ended without preparing the file and every failed start is logged.
+  // again; a file with two marks, or of unknown layout, cannot be fixed. While a Modeler that
+  // the check started for the menu file (under any name that leads to it, ModelerWatch.h)
+  // still runs, the file waits for it whatever it holds: fix_MenuPrepared (fix_ModelerLaunched
+  // while it cannot be read), and no second Modeler starts. When Modeler cannot be started,
+  // the file gets back the text it had before the placeholder. Every start, every Modeler that
+  // ended without preparing the file and every failed start is logged. The Modelers are those
+  // of `modelers`; without one, the check knows of none started before it.
   e_InstallBatchFix CheckAndFix(const FileTransfer& transfer) override;
   // Prepares the extension and menu files and stages the folder transfers, then puts them in
   // place as one (see above); false, with the host as it was, when any step fails.
