@@ -301,10 +301,11 @@ public:
     std::string body = "#!/bin/sh\n";
     if (kind != ModelerKind::WritesMenuAndStays) body += note;
     if (kind == ModelerKind::Exits1) body += "exit 1\n";
-    if (kind == ModelerKind::Hangs) body += "while :; do sleep 1; done\n";
+    // Until killed; one that a failing test left ends once its scratch folder is gone.
+    if (kind == ModelerKind::Hangs) body += "while [ -e \"$0\" ]; do sleep 1; done\n";
     if (kind == ModelerKind::WritesMenu) body += write;
     if (kind == ModelerKind::WritesMenuAndStays)
-      body += write + note + "while [ ! -e '" + quit + "' ]; do sleep 0.05; done\n" + write;
+      body += write + note + "while [ ! -e '" + quit + "' ] && [ -e \"$0\" ]; do sleep 0.05; done\n" + write;
     const std::string tmp = Program() + ".new";
     WriteFile(tmp, body);
     EXPECT_EQ(chmod(tmp.c_str(), 0755), 0) << tmp;

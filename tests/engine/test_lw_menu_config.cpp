@@ -615,6 +615,99 @@ TEST_F(MenuTest, CheckRoundAfterRound) {
   }
 }
 
+// Two hosts whose menu names lead to one file: one Modeler and one placeholder for it, and
+// no host takes the placeholder out while the other's Modeler works on the file. The check
+// runs twice, as "Continue" runs it, both Modelers staying open.
+TEST_F(MenuTest, OneFileOneModelerWhateverNamesLeadToIt) {
+  const std::string P = "MenuEntry 1 \"a\"\nMenuEntry 0 .\n";
+  const std::string D = kDefaultLayout;
+  enum Way { kLink, kLinkThroughALinkedFolder, kLinkToAMenuModelerIsToMake, kHardLink };
+  struct Case {
+    const char* name;
+    Way way;
+    bool laterModeler;  // 2019.1's Modeler can be started
+    std::vector<int> fixes;
+    size_t starts2018, starts2019;
+    std::optional<std::string> file2018, file2019;  // through each name; none: no file there
+  } cases[] = {
+      {"a link", kLink, true, {fix_MenuPrepared, fix_MenuPrepared}, 1, 0, D + P, D + P},
+      {"a link, the later host's Modeler missing", kLink, false, {fix_MenuPrepared, fix_MenuPrepared}, 1, 0, D + P,
+       D + P},
+      {"a link through a linked folder", kLinkThroughALinkedFolder, true, {fix_MenuPrepared, fix_MenuPrepared}, 1, 0,
+       D + P, D + P},
+      {"a link to a menu that Modeler is to make", kLinkToAMenuModelerIsToMake, false,
+       {fix_ModelerLaunched, fix_ModelerLaunched}, 1, 0, std::nullopt, std::nullopt},
+      // The placeholder's write gives the name it writes a file of its own: two files.
+      {"a hard link", kHardLink, true, {fix_MenuPrepared, fix_MenuPrepared}, 1, 1, D + P, D + P},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string row = "link" + std::to_string(n++);
+    t.Dir(row + "/2018.0");
+    t.Dir(row + "/2019.1");
+    const std::string menu2018 = t / (row + "/2018.0/Modeler 2018.0"), menu2019 = t / (row + "/2019.1/Modeler 2019.1");
+    if (c.way != kLinkToAMenuModelerIsToMake) WriteFile(menu2018, D);
+    std::error_code error;
+    if (c.way == kLinkThroughALinkedFolder) {
+      std::filesystem::create_directory_symlink(t / (row + "/2018.0"), t / (row + "/linked"), error);
+      std::filesystem::create_symlink("../linked/Modeler 2018.0", menu2019, error);
+    } else if (c.way == kHardLink) {
+      std::filesystem::create_hard_link(menu2018, menu2019, error);
+    } else {
+      std::filesystem::create_symlink(menu2018, menu2019, error);
+    }
+    ASSERT_FALSE(error) << error.message();
+    ModelerStandIns modeler2018(t / (row + "/Modeler2018.app"), menu2018, ""),
+        modeler2019(t / (row + "/Modeler2019.app"), menu2019, "");
+    modeler2018.Use(ModelerKind::Hangs);
+    modeler2019.Use(ModelerKind::Hangs);
+    if (!c.laterModeler) std::filesystem::remove(modeler2019.Program());
+
+    Container<InstallBatch> hosts;
+    const auto host = [&](const wchar_t* name, const std::string& config, const wchar_t* file, const std::string& bundle) {
+      LwInstallBatch* b = new LwInstallBatch(name);
+      b->configPath = W(config).c_str();
+      b->modelers = &modelers;
+      b->menuInstall.value = choice_Install;
+      FileTransfer* menuTransfer = new FileTransfer(transfer_LwMenu, L"", file, false);
+      menuTransfer->source = t.Wide("branches").c_str();
+      menuTransfer->auxPath = W(bundle).c_str();
+      b->transfers.Move(menuTransfer);
+      hosts.Move(b);
+    };
+    host(L"LightWave 2018.0", t / (row + "/2018.0"), L"%CONFIG_PATH%/Modeler 2018.0", modeler2018.bundle);
+    host(L"LightWave 2019.1", t / (row + "/2019.1"), L"%CONFIG_PATH%/Modeler 2019.1", modeler2019.bundle);
+    InstallBatchProcessor check(hosts);
+    NewLogLines();
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      DynamicArray<e_InstallBatchFix> fixes;
+      ASSERT_EQ(check.CheckAndFix(fixes), runLock_Taken);
+      EXPECT_EQ(std::vector<int>(fixes.data, fixes.data + fixes.count), c.fixes);
+      // The starts, as the check logs them before it returns.
+      size_t logged2018 = 0, logged2019 = 0;
+      for (const std::string& line : NewLogLines()) {
+        if (line.rfind("LightWave Modeler started for ", 0) != 0) continue;
+        logged2018 += line.ends_with(": " + modeler2018.bundle);
+        logged2019 += line.ends_with(": " + modeler2019.bundle);
+      }
+      EXPECT_EQ(logged2018, round == 1 ? c.starts2018 : 0);
+      EXPECT_EQ(logged2019, round == 1 ? c.starts2019 : 0);
+      ASSERT_TRUE(modeler2018.Started(c.starts2018) && modeler2019.Started(c.starts2019));
+      EXPECT_EQ(modeler2018.Pids().size(), c.starts2018);
+      EXPECT_EQ(modeler2019.Pids().size(), c.starts2019);
+      for (const auto& [file, text] : {std::pair{menu2018, c.file2018}, std::pair{menu2019, c.file2019}}) {
+        if (text) {
+          EXPECT_EQ(ReadFile(file), *text) << file;
+        } else {
+          EXPECT_FALSE(std::filesystem::exists(file)) << file;  // links followed
+        }
+      }
+    }
+  }
+}
+
 TEST_F(MenuTest, CheckAndFixWithoutALaunchableModeler) {
   transfer->auxPath = t.Wide("Nothing.app").c_str();
   const std::string logged = "LightWave Modeler cannot be started for the menu file " + menu + ": " + t / "Nothing.app";

@@ -447,6 +447,67 @@ TEST_F(InstallerTest, ContinueStartsModelerAgainUntilTheMenuIsPrepared) {
                                      "MenuEntry 2 \"MENU_VORNA5_A\" \"A\" \r\nMenuEntry 0 . \r\n");
 }
 
+// "Continue" while the Modeler that the check started has written the whole menu at once and
+// stays open, as one that saves its menu again when it quits: the fix panel comes back, also
+// for a batch list found again, and no second Modeler starts; once it has quit, the run puts
+// the branches in and they stay.
+TEST_F(InstallerTest, ContinueWaitsForTheModelerItStartedUntilItHasQuit) {
+  TempDir home;  // the lock of installation runs lives below it
+  ScopedEnv homeEnv("HOME", home.path.c_str());
+  TempDir tmp;
+  const std::string menu = tmp / "Modeler 2018";
+  const std::string layout = "MenuEntry 131072 1 GraphEditor\r\nMenuEntry 131072 1 _\r\n";
+  const std::string prepared = layout + "MenuEntry 65537\r\n";
+  WriteFile(menu, layout);
+  tmp.Dir("branches");
+  tmp.File("branches/1_vorna.cfg", "BranchEntry 65536 \"Varo5 Modeling\"\r\nBranchEntry 2 \"MENU_VORNA5_A\" \"A\" \r\n");
+  ModelerStandIns modeler(tmp / "Modeler.app", menu, prepared);
+  modeler.Use(ModelerKind::WritesMenuAndStays);
+  Installer in{GCell::Detached{}};
+  // The host as a search finds it.
+  const auto find = [&] {
+    in.batches.Reset();
+    LwInstallBatch* lw = new LwInstallBatch(L"LW");
+    lw->configPath = Path<wchar_t>(W(tmp.path).c_str());
+    FileTransfer* transfer = new FileTransfer(transfer_LwMenu, L"", L"%CONFIG_PATH%/Modeler 2018", false);
+    transfer->source = W(tmp / "branches").c_str();
+    transfer->auxPath = W(modeler.bundle).c_str();
+    lw->transfers.Move(transfer);
+    in.batches.Move(lw);
+  };
+  const auto shown = [&] {
+    std::vector<int> codes;
+    if (ChildKey(in) != InstallPanel3_Fix::kShortKey) return codes;
+    const InstallPanel3_Fix* fix = static_cast<const InstallPanel3_Fix*>(in.children.items[0]);
+    for (s32 i = 0; i < fix->fixes.count; ++i) codes.push_back(fix->fixes.data[i]);
+    return codes;
+  };
+
+  find();
+  in.Processing(Installer_Fnc(Installer::fnc_QuickInstallToAll));
+  EXPECT_EQ(shown(), std::vector<int>{fix_MenuPrepared});
+  ASSERT_TRUE(modeler.Started(1));
+  EXPECT_EQ(ReadFile(menu), prepared);  // its one mark, and Modeler still open
+  for (int round = 0; round < 2; ++round) {
+    in.Processing(Installer_Fnc(Installer::fnc_Fix));
+    EXPECT_EQ(shown(), std::vector<int>{fix_MenuPrepared});
+  }
+  find();
+  in.Processing(Installer_Fnc(Installer::fnc_QuickInstallToAll));
+  EXPECT_EQ(shown(), std::vector<int>{fix_MenuPrepared});
+  EXPECT_FALSE(in.processor);
+  EXPECT_EQ(modeler.Pids().size(), 1u);
+
+  ASSERT_TRUE(modeler.Quit());  // it writes its menu once more
+  in.Processing(Installer_Fnc(Installer::fnc_Fix));
+  ASSERT_TRUE(in.processor);
+  ASSERT_TRUE(FrameUntil(in, [&] { return ReportStandIn::made > 0; }));
+  EXPECT_EQ(Texts(in.processor->errors), std::vector<std::string>{});
+  EXPECT_EQ(ReadFile(menu), prepared + "MenuEntry 1 \"Varo5 Modeling\"\r\nMenuEntry 2 \"MENU_VORNA5_A\" \"A\" \r\n"
+                                       "MenuEntry 0 . \r\n");
+  EXPECT_EQ(modeler.Pids().size(), 1u);
+}
+
 // ---- the worker threads ----
 
 TEST_F(InstallerTest, DiscoveryAndInstallationHandOver) {
