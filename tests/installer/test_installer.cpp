@@ -74,6 +74,46 @@ void RegisterInstallerCells() {
 
 u64 ChildKey(const Installer& in) { return in.children.count == 1 ? in.children.items[0]->ShortKey() : 0; }
 
+// The codes of the fix panel on show; none for another panel.
+std::vector<int> FixCodesShown(const Installer& in) {
+  std::vector<int> codes;
+  if (ChildKey(in) != InstallPanel3_Fix::kShortKey) return codes;
+  const InstallPanel3_Fix* fix = static_cast<const InstallPanel3_Fix*>(in.children.items[0]);
+  for (s32 i = 0; i < fix->fixes.count; ++i) codes.push_back(fix->fixes.data[i]);
+  return codes;
+}
+
+// A home for the lock of installation runs and a folder with a menu file "Modeler 2018" in
+// Modeler's default layout and one branch, with the texts the menu goes through.
+struct MenuScene {
+  TempDir home;
+  ScopedEnv homeEnv{"HOME", home.path.c_str()};
+  TempDir tmp;
+  const std::string menu = tmp / "Modeler 2018";
+  const std::string layout = "MenuEntry 131072 1 GraphEditor\r\nMenuEntry 131072 1 _\r\n";
+  const std::string prepared = layout + "MenuEntry 65537\r\n";  // as Modeler writes it
+  const std::string installed =
+      prepared + "MenuEntry 1 \"Varo5 Modeling\"\r\nMenuEntry 2 \"MENU_VORNA5_A\" \"A\" \r\nMenuEntry 0 . \r\n";
+
+  MenuScene() {
+    WriteFile(menu, layout);
+    tmp.Dir("branches");
+    tmp.File("branches/1_vorna.cfg", "BranchEntry 65536 \"Varo5 Modeling\"\r\nBranchEntry 2 \"MENU_VORNA5_A\" \"A\" \r\n");
+  }
+};
+
+// A LightWave host with only its menu file "Modeler 2018" in `config`, the branches of
+// `config`/branches and the Modeler bundle `modeler`, at the end of the batch list.
+void AddMenuHost(Installer& in, const std::string& config, const std::string& modeler) {
+  LwInstallBatch* lw = new LwInstallBatch(L"LW");
+  lw->configPath = Path<wchar_t>(W(config).c_str());
+  FileTransfer* transfer = new FileTransfer(transfer_LwMenu, L"", L"%CONFIG_PATH%/Modeler 2018", false);
+  transfer->source = W(config + "/branches").c_str();
+  transfer->auxPath = W(modeler).c_str();
+  lw->transfers.Move(transfer);
+  in.batches.Move(lw);
+}
+
 // Frames until `done` holds (at most 30 s of frames).
 template <class F>
 bool FrameUntil(Installer& in, F done) {
@@ -399,32 +439,12 @@ TEST_F(InstallerTest, FixCodesShowTheFixPanel) {
 // again and the fix panel comes back; once one has written the menu, the run puts the branches
 // in.
 TEST_F(InstallerTest, ContinueStartsModelerAgainUntilTheMenuIsPrepared) {
-  TempDir home;  // the lock of installation runs lives below it
-  ScopedEnv homeEnv("HOME", home.path.c_str());
-  TempDir tmp;
-  const std::string menu = tmp / "Modeler 2018";
-  const std::string layout = "MenuEntry 131072 1 GraphEditor\r\nMenuEntry 131072 1 _\r\n";
-  WriteFile(menu, layout);
-  tmp.Dir("branches");
-  tmp.File("branches/1_vorna.cfg", "BranchEntry 65536 \"Varo5 Modeling\"\r\nBranchEntry 2 \"MENU_VORNA5_A\" \"A\" \r\n");
-  ModelerStandIns modeler(tmp / "Modeler.app", menu, layout + "MenuEntry 65537\r\n");
+  const MenuScene s;
+  ModelerStandIns modeler(s.tmp / "Modeler.app", s.menu, s.prepared);
   modeler.Use(ModelerKind::Exits1);
   Installer in{GCell::Detached{}};
-  LwInstallBatch* lw = new LwInstallBatch(L"LW");
-  lw->configPath = Path<wchar_t>(W(tmp.path).c_str());
-  FileTransfer* transfer = new FileTransfer(transfer_LwMenu, L"", L"%CONFIG_PATH%/Modeler 2018", false);
-  transfer->source = W(tmp / "branches").c_str();
-  transfer->auxPath = W(modeler.bundle).c_str();
-  lw->transfers.Move(transfer);
-  in.batches.Move(lw);
-  // The codes of the fix panel on show; none for another panel.
-  const auto shown = [&] {
-    std::vector<int> codes;
-    if (ChildKey(in) != InstallPanel3_Fix::kShortKey) return codes;
-    const InstallPanel3_Fix* fix = static_cast<const InstallPanel3_Fix*>(in.children.items[0]);
-    for (s32 i = 0; i < fix->fixes.count; ++i) codes.push_back(fix->fixes.data[i]);
-    return codes;
-  };
+  AddMenuHost(in, s.tmp.path, modeler.bundle);
+  const auto shown = [&] { return FixCodesShown(in); };
 
   in.Processing(Installer_Fnc(Installer::fnc_QuickInstallToAll));
   EXPECT_EQ(shown(), std::vector<int>{fix_MenuPrepared});
@@ -432,7 +452,7 @@ TEST_F(InstallerTest, ContinueStartsModelerAgainUntilTheMenuIsPrepared) {
   in.Processing(Installer_Fnc(Installer::fnc_Fix));
   EXPECT_EQ(shown(), std::vector<int>{fix_MenuPrepared});
   ASSERT_TRUE(modeler.Started(2) && modeler.LastEnded());
-  EXPECT_EQ(ReadFile(menu), layout + "MenuEntry 1 \"a\"\nMenuEntry 0 .\n");
+  EXPECT_EQ(ReadFile(s.menu), s.layout + "MenuEntry 1 \"a\"\nMenuEntry 0 .\n");
 
   modeler.Use(ModelerKind::WritesMenu);
   in.Processing(Installer_Fnc(Installer::fnc_Fix));
@@ -443,8 +463,7 @@ TEST_F(InstallerTest, ContinueStartsModelerAgainUntilTheMenuIsPrepared) {
   ASSERT_TRUE(in.processor);
   ASSERT_TRUE(FrameUntil(in, [&] { return ReportStandIn::made > 0; }));
   EXPECT_EQ(Texts(in.processor->errors), std::vector<std::string>{});
-  EXPECT_EQ(ReadFile(menu), layout + "MenuEntry 65537\r\nMenuEntry 1 \"Varo5 Modeling\"\r\n"
-                                     "MenuEntry 2 \"MENU_VORNA5_A\" \"A\" \r\nMenuEntry 0 . \r\n");
+  EXPECT_EQ(ReadFile(s.menu), s.installed);
 }
 
 // "Continue" while the Modeler that the check started has written the whole menu at once and
@@ -452,42 +471,22 @@ TEST_F(InstallerTest, ContinueStartsModelerAgainUntilTheMenuIsPrepared) {
 // for a batch list found again, and no second Modeler starts; once it has quit, the run puts
 // the branches in and they stay.
 TEST_F(InstallerTest, ContinueWaitsForTheModelerItStartedUntilItHasQuit) {
-  TempDir home;  // the lock of installation runs lives below it
-  ScopedEnv homeEnv("HOME", home.path.c_str());
-  TempDir tmp;
-  const std::string menu = tmp / "Modeler 2018";
-  const std::string layout = "MenuEntry 131072 1 GraphEditor\r\nMenuEntry 131072 1 _\r\n";
-  const std::string prepared = layout + "MenuEntry 65537\r\n";
-  WriteFile(menu, layout);
-  tmp.Dir("branches");
-  tmp.File("branches/1_vorna.cfg", "BranchEntry 65536 \"Varo5 Modeling\"\r\nBranchEntry 2 \"MENU_VORNA5_A\" \"A\" \r\n");
-  ModelerStandIns modeler(tmp / "Modeler.app", menu, prepared);
+  const MenuScene s;
+  ModelerStandIns modeler(s.tmp / "Modeler.app", s.menu, s.prepared);
   modeler.Use(ModelerKind::WritesMenuAndStays);
   Installer in{GCell::Detached{}};
-  // The host as a search finds it.
+  // The host as a search finds it, in a batch list of its own.
   const auto find = [&] {
     in.batches.Reset();
-    LwInstallBatch* lw = new LwInstallBatch(L"LW");
-    lw->configPath = Path<wchar_t>(W(tmp.path).c_str());
-    FileTransfer* transfer = new FileTransfer(transfer_LwMenu, L"", L"%CONFIG_PATH%/Modeler 2018", false);
-    transfer->source = W(tmp / "branches").c_str();
-    transfer->auxPath = W(modeler.bundle).c_str();
-    lw->transfers.Move(transfer);
-    in.batches.Move(lw);
+    AddMenuHost(in, s.tmp.path, modeler.bundle);
   };
-  const auto shown = [&] {
-    std::vector<int> codes;
-    if (ChildKey(in) != InstallPanel3_Fix::kShortKey) return codes;
-    const InstallPanel3_Fix* fix = static_cast<const InstallPanel3_Fix*>(in.children.items[0]);
-    for (s32 i = 0; i < fix->fixes.count; ++i) codes.push_back(fix->fixes.data[i]);
-    return codes;
-  };
+  const auto shown = [&] { return FixCodesShown(in); };
 
   find();
   in.Processing(Installer_Fnc(Installer::fnc_QuickInstallToAll));
   EXPECT_EQ(shown(), std::vector<int>{fix_MenuPrepared});
   ASSERT_TRUE(modeler.Started(1));
-  EXPECT_EQ(ReadFile(menu), prepared);  // its one mark, and Modeler still open
+  EXPECT_EQ(ReadFile(s.menu), s.prepared);  // its one mark, and Modeler still open
   for (int round = 0; round < 2; ++round) {
     in.Processing(Installer_Fnc(Installer::fnc_Fix));
     EXPECT_EQ(shown(), std::vector<int>{fix_MenuPrepared});
@@ -503,8 +502,7 @@ TEST_F(InstallerTest, ContinueWaitsForTheModelerItStartedUntilItHasQuit) {
   ASSERT_TRUE(in.processor);
   ASSERT_TRUE(FrameUntil(in, [&] { return ReportStandIn::made > 0; }));
   EXPECT_EQ(Texts(in.processor->errors), std::vector<std::string>{});
-  EXPECT_EQ(ReadFile(menu), prepared + "MenuEntry 1 \"Varo5 Modeling\"\r\nMenuEntry 2 \"MENU_VORNA5_A\" \"A\" \r\n"
-                                       "MenuEntry 0 . \r\n");
+  EXPECT_EQ(ReadFile(s.menu), s.installed);
   EXPECT_EQ(modeler.Pids().size(), 1u);
 }
 
