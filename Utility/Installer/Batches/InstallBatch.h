@@ -131,8 +131,8 @@ public:
   ec_FilesInstall filesInstall;     // choice_Keep unless the class says otherwise
   bool filesPresent = false;        // plug-in files exist at a destination
   Path<wchar_t> configPath;         // the value of "%CONFIG_PATH%"
-  // The programs that the configuration check starts for the host, watched for the installer
-  // that owns the watch (it outlives the batch lists it finds); null: none watched.
+  // The Modelers that the configuration check started (ModelerWatch.h): the installer's, which
+  // outlives the batch lists it finds; null: the check knows of none started before it.
   ModelerWatch* modelers = nullptr;
 
   explicit InstallBatch(const wchar_t* name);

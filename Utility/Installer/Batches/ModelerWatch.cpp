@@ -11,10 +11,6 @@ void ModelerWatch::Launch::Log(const wchar_t* what, const Path<wchar_t>& menu, c
 }
 
 bool ModelerWatch::Launch::Start(const Path<wchar_t>& bundle, const Path<wchar_t>& menu) {
-  if (program_.Running()) {
-    Log(L"still runs for", menu);
-    return true;
-  }
   if (modeler_.Length() > 0) Log(L"ended without preparing", menu);
   modeler_ = Path<wchar_t>();
   if (!SysIO::Execute(bundle, DynamicString<wchar_t>(L""), false, &program_)) {

@@ -29,10 +29,10 @@ public:
 
     // Whether the Modeler started last for the file still runs.
     bool Runs() const { return program_.Running(); }
-    // Modeler runs for the file once this returns true: the one started before, when it still
-    // runs, else `bundle` started now. False when it cannot be started. `menu` is the name the
-    // file is checked under; every start, every Modeler that ended without preparing the file
-    // and every failed start is logged with it.
+    // Starts `bundle` for the file, the Modeler started before having ended; false when it
+    // cannot be started. `menu` is the name the file is checked under: the start, the
+    // Modeler before it that ended without preparing the file, or the failed start is logged
+    // with it.
     bool Start(const Path<wchar_t>& bundle, const Path<wchar_t>& menu);
     // The file is prepared: a Modeler started for it is no longer looked after.
     void Forget();
