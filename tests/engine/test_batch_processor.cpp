@@ -1212,3 +1212,117 @@ TEST(WholeEngine, ARunAfterAKilledRemovalLeavesNoHostNamingWhatTheKilledRunMoved
           EXPECT_TRUE(!stood.count(m) || Exists(m)) << h->number << " names " << m << ", which the runs took away";
     }
 }
+
+// ---- the sharing step ends on every input ----
+
+namespace {
+
+// The hosts' choices once the sharing step is done, made in a child process and copied back:
+// false, the choices as they were, when the step has not ended within `seconds`.
+bool ShareWithin(Container<InstallBatch>& batches, int seconds) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    close(fds[0]);
+    LwInstallBatch::ShareChoices(batches.items, batches.count);
+    for (const InstallBatch* b : batches) {
+      const s32 choices[2] = {b->filesInstall.value, b->Type() == batch_LightWave
+                                                         ? static_cast<const LwInstallBatch*>(b)->menuInstall.value
+                                                         : -1};
+      if (write(fds[1], choices, sizeof choices) != static_cast<ssize_t>(sizeof choices)) _exit(2);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  int status = 0;
+  const bool ended = test_support::PollUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                                             std::chrono::milliseconds(5), std::chrono::seconds(seconds));
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  bool copied = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  for (InstallBatch* b : batches) {
+    s32 choices[2];
+    if (!copied || read(fds[0], choices, sizeof choices) != static_cast<ssize_t>(sizeof choices)) {
+      copied = false;
+      break;
+    }
+    b->filesInstall.value = choices[0];
+    if (b->Type() == batch_LightWave) static_cast<LwInstallBatch*>(b)->menuInstall.value = choices[1];
+  }
+  close(fds[0]);
+  return copied;
+}
+
+}  // namespace
+
+// 2019.1 and 2018.0 hold the plug-in and read one menu file, which the removal on 2019.1's row
+// rewrites while the hosts' discovery found no plug-in entries in it: the file holds only a
+// user's own "Varo5" lines (which the removal's rule takes out), or it became the link after the
+// hosts were found. The sharing step ends at once and takes 2018.0 in, its menu with it; the
+// run leaves neither host holding a part of the plug-in. With the one file unreadable the step
+// ends too, and the run is refused naming the file, nothing changed.
+TEST(WholeEngine, TheSharingStepEndsWhateverTheMenuFileBothHostsReadHolds) {
+  BundleRun run;
+  if (run.parent) return;
+  MakeInstallSources(run.dist);
+  const std::string userSubMenu = "MenuEntry 1 \"Varo5\"\r\nMenuEntry 0 .\r\n";
+  enum When { BeforeDiscovery, AfterDiscovery };
+  struct Case {
+    const char* name;
+    bool linkBeforeInstall, unreadable;
+    std::string text;  // of the file both read once linked, written before the hosts are found
+    When link;         // when 2018.0's menu becomes a link to 2019.1's
+  } cases[] = {
+      {"a user's own \"Varo5\" sub-menu", false, false, kMenu + userSubMenu, BeforeDiscovery},
+      {"a user's own \"Varo5-notes\" line", false, false, kMenu + "Varo5-notes\r\n", BeforeDiscovery},
+      {"the link made after the hosts were found", false, false, kMenu, AfterDiscovery},
+      {"a link made before the install, every read failing", true, true, "", BeforeDiscovery},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThreeHosts t(run, false);
+    const std::string menu2018 = ThreeHosts::Menu(t.h2018), menu2019 = ThreeHosts::Menu(t.h2019);
+    const auto linkMenu = [&] {
+      std::filesystem::remove(menu2018);
+      std::filesystem::create_symlink(menu2019, menu2018);
+    };
+    if (c.linkBeforeInstall) linkMenu();
+    RunRow("LightWave 2018.0", true);
+    RunRow("LightWave 2019.1", true);
+    if (c.unreadable) WriteFile(menu2019, ReadFile(menu2019) + std::string(1, '\0'));
+    if (!c.linkBeforeInstall) {
+      if (c.link == BeforeDiscovery) {
+        WriteFile(menu2019, c.text);
+        linkMenu();
+      } else {
+        WriteFile(menu2018, c.text);
+      }
+    }
+    std::unique_ptr<Container<InstallBatch>> batches(Discover());
+    if (!c.linkBeforeInstall && c.link == AfterDiscovery) linkMenu();
+    const std::map<std::string, std::string> everything = Snapshot(t.lw);
+    const s32 chosen = Row(*batches, "LightWave 2019.1"), other = Row(*batches, "LightWave 2018.0");
+    ASSERT_GE(chosen, 0);
+    ASSERT_GE(other, 0);
+    for (s32 i = 0; i < batches->count; ++i) batches->items[i]->QuickChooseRow(false, i == chosen);
+    EXPECT_TRUE(ShareWithin(*batches, 10)) << "the sharing step did not end";
+    const LwInstallBatch* h2018 = static_cast<const LwInstallBatch*>(batches->items[other]);
+    InstallBatchProcessor p(*batches);
+    RunToEnd(p);
+    if (c.unreadable) {
+      EXPECT_EQ(Texts(p.errors), std::vector<std::string>{"Cannot read: " + menu2019});
+      EXPECT_EQ(Snapshot(t.lw), everything) << "a refused run changed something";
+      continue;
+    }
+    EXPECT_EQ(h2018->filesInstall.value, choice_Remove);
+    EXPECT_EQ(h2018->menuInstall.value, choice_Remove);
+    EXPECT_EQ(Texts(p.errors), std::vector<std::string>{});
+    for (const Host* h : {&t.h2018, &t.h2019}) EXPECT_EQ(Holding(*h), "none") << h->number;
+    EXPECT_EQ(ReadFile(menu2019), kMenu);
+    EXPECT_TRUE(std::filesystem::is_symlink(menu2018));
+  }
+}

@@ -524,20 +524,29 @@ bool RewritesFileOf(const LwInstallBatch& writer, const LwInstallBatch& reader, 
          writer.RewritesConfig(type);
 }
 
-// The host takes the choice of a run that installs or removes what it shares.
-void TakeIn(LwInstallBatch& host, bool install) {
+// The host takes the choice of a run that installs or removes what it shares; true when a
+// choice changed. A removal takes its menu too when the menu showed the plug-in's entries or
+// its removal rewrites the file as it stands now (a file that cannot be read is left to the
+// run's check).
+bool TakeIn(LwInstallBatch& host, bool install) {
+  const s32 files = host.filesInstall.value, menu = host.menuInstall.value;
   host.filesInstall.value = install ? choice_Install : choice_Remove;
-  if (install)
+  if (install) {
     host.menuInstall.value = choice_Install;
-  else if (host.menuPresent)
+  } else if (menu != choice_Remove) {
     host.menuInstall.value = choice_Remove;
+    if (!host.menuPresent && !host.RewritesConfig(transfer_LwMenu)) host.menuInstall.value = menu;
+  }
+  return host.filesInstall.value != files || host.menuInstall.value != menu;
 }
 
 }  // namespace
 
 void LwInstallBatch::ShareChoices(InstallBatch* const* batches, s32 count) {
   const ListModules named(batches, count);
-  // A host taken in may take away what a further one names: until nothing changes.
+  // A host taken in may take away what a further one names: until a pass changes no choice. A
+  // take-in that changes nothing is no change, and each rule starts from a choice that its
+  // take-in leaves (a kept menu, files kept or not removed), so the passes end.
   for (bool changed = true; changed;) {
     changed = false;
     for (s32 r = 0; r < count; ++r) {
@@ -560,8 +569,7 @@ void LwInstallBatch::ShareChoices(InstallBatch* const* batches, s32 count) {
           if (!writer || mounted || sharer->ConfigChoice(type) != choice_Keep ||
               !RewritesFileOf(*writer, *sharer, type))
             continue;
-          TakeIn(*sharer, writer->ConfigChoice(type) == choice_Install);
-          changed = true;
+          changed = TakeIn(*sharer, writer->ConfigChoice(type) == choice_Install) || changed;
         }
         if (!takes || sharer->filesInstall.value == choice_Remove) continue;
         Path<wchar_t> folder;
@@ -569,8 +577,7 @@ void LwInstallBatch::ShareChoices(InstallBatch* const* batches, s32 count) {
                                SysIO::LiesIn(folder.data, removed.data, true);
         const bool names = sharer->filesInstall.value == choice_Keep && !mounted && named.FirstTaken(s, taken);
         if (!inRemoved && !names) continue;
-        TakeIn(*sharer, install);
-        changed = true;
+        changed = TakeIn(*sharer, install) || changed;
       }
     }
   }
