@@ -1326,3 +1326,66 @@ TEST(WholeEngine, TheSharingStepEndsWhateverTheMenuFileBothHostsReadHolds) {
     EXPECT_TRUE(std::filesystem::is_symlink(menu2018));
   }
 }
+
+// 2018.0's menu file stands and cannot be read: the discovery finds no entries in it, yet it
+// may show the plug-in's branches. "Remove from all" takes 2018.0's plug-in away and leaves its
+// menu as it is: refused before anything changes, naming the file; the row's own "Remove" reads
+// the file itself and ends with the error of its read (as it does for a missing file). A run
+// that leaves 2018.0 alone goes on, and for the others a menu file that is not there holds
+// nothing.
+TEST(WholeEngine, AHostsMenuFileThatCannotBeReadKeepsARunFromTakingItsPluginAway) {
+  BundleRun run;
+  if (run.parent) return;
+  MakeInstallSources(run.dist);
+  struct Case {
+    const char* name;
+    bool user;           // needs a user whom file modes bind
+    const char* read;    // the error of a read of the file, before its path
+    std::function<void(const std::string&)> spoil;
+  } cases[] = {
+      {"holds a zero byte", false, "Cannot read: ",
+       [](const std::string& f) { WriteFile(f, ReadFile(f) + std::string(1, '\0')); }},
+      {"may not be read", true, "Cannot open: ", [](const std::string& f) { chmod(f.c_str(), 0); }},
+      {"is not there", false, "File not found: ", [](const std::string& f) { std::filesystem::remove(f); }},
+  };
+  const char* const actions[] = {"Remove from all", "LightWave 2018.0", "LightWave 2019.1"};
+  test_support::TableRows rows(std::size(cases) * std::size(actions));
+  for (const Case& c : cases)
+    for (const char* a : actions) {
+      const bool all = a == actions[0], own = a == actions[1];
+      const std::string row = std::string(c.name) + (all ? ", " : ", Remove from ") + a;
+      if (c.user && geteuid() == 0 && rows.Skip(row.c_str(), "root reads a file of any mode")) continue;
+      SCOPED_TRACE(row);
+      ThreeHosts t(run, false);
+      RunRow("LightWave 2018.0", true);
+      RunRow("LightWave 2019.1", true);
+      const std::string menu = ThreeHosts::Menu(t.h2018);
+      ASSERT_NE(ReadFile(menu).find("MENU_VORNA5_"), std::string::npos);
+      c.spoil(menu);
+      struct stat spoilt{};
+      const bool there = stat(menu.c_str(), &spoilt) == 0;
+      if (there) chmod(menu.c_str(), 0644);
+      const std::map<std::string, std::string> everything = Snapshot(t.lw);
+      if (there) chmod(menu.c_str(), spoilt.st_mode & 07777);
+
+      std::unique_ptr<Container<InstallBatch>> batches(Discover());
+      QuickChoose(*batches, all, false, all ? -1 : Row(*batches, a));
+      InstallBatchProcessor p(*batches);
+      RunToEnd(p);
+      if (there) chmod(menu.c_str(), 0644);
+      if (own || (all && there)) {
+        EXPECT_EQ(Texts(p.errors), std::vector<std::string>{c.read + menu});
+        EXPECT_TRUE(p.closeHosts);
+        EXPECT_EQ(Snapshot(t.lw), everything) << "a refused run changed something";
+        continue;
+      }
+      EXPECT_EQ(Texts(p.errors), std::vector<std::string>{});
+      if (all) {
+        EXPECT_FALSE(Exists(t.h2018.plugin));
+        EXPECT_EQ(ReadFile(ThreeHosts::Ext(t.h2018)), kExtensions);
+      } else {
+        EXPECT_EQ(Holding(t.h2018), there ? "all" : "files yes, entries yes, menu no");
+      }
+      EXPECT_EQ(Holding(t.h2019), "none");
+    }
+}

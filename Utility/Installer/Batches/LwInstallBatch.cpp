@@ -473,18 +473,28 @@ bool PluginFolderIsMounted(const LwInstallBatch& host) {
 }
 
 // The modules that each LightWave host of the list names, read once for all the batches that
-// take something (none for a batch of another kind), the extension files that stand and
-// cannot be read, and the hosts whose plug-in folder is a mount point.
+// take something (none for a batch of another kind), the extension and menu files that stand
+// and cannot be read, and the hosts whose plug-in folder is a mount point.
 class ListModules {
 public:
   ListModules(const InstallBatch* const* batches, s32 count) {
     for (s32 i = 0; i < count; ++i) {
       Container<Path<wchar_t>>* named = new Container<Path<wchar_t>>();
       Path<wchar_t>* unreadable = new Path<wchar_t>();
+      Path<wchar_t>* menu = new Path<wchar_t>();
+      int menuRead = FileResult_Ok;
       const LwInstallBatch* host = LightWaveAt(batches, i);
-      if (host) host->NamedModules(*named, *unreadable);
+      if (host) {
+        host->NamedModules(*named, *unreadable);
+        DynamicString<char> text;
+        if (host->ConfigFile(transfer_LwMenu, *menu)) menuRead = SysIO::ReadTextUTF8FileToDACSTR(menu->data, text);
+        // A missing menu holds no entries.
+        if (menuRead == FileResult_Ok || menuRead == FileResult_Missing) *menu = Path<wchar_t>();
+      }
       of_.Move(named);
       unreadable_.Move(unreadable);
+      unreadableMenu_.Move(menu);
+      menuRead_.Add(menuRead);
       mounted_.Add(host && PluginFolderIsMounted(*host));
     }
   }
@@ -496,11 +506,18 @@ public:
   }
   // The host's extension file when it stands and cannot be read, else null.
   const Path<wchar_t>* Unreadable(s32 i) const { return unreadable_[i]->Length() > 0 ? unreadable_[i] : nullptr; }
+  // The host's menu file when it stands and cannot be read, else null; `code` the read's result.
+  const Path<wchar_t>* UnreadableMenu(s32 i, int& code) const {
+    code = menuRead_.data[i];
+    return unreadableMenu_[i]->Length() > 0 ? unreadableMenu_[i] : nullptr;
+  }
   bool Mounted(s32 i) const { return mounted_.data[i]; }
 
 private:
   Container<Container<Path<wchar_t>>> of_;
   Container<Path<wchar_t>> unreadable_;
+  Container<Path<wchar_t>> unreadableMenu_;
+  DynamicArray<int> menuRead_;
   DynamicArray<bool> mounted_;
 };
 
@@ -616,6 +633,14 @@ bool LwInstallBatch::CheckNamedModules(InstallReport& report, const InstallBatch
       const int code = SysIO::ReadTextUTF8FileToDACSTR(file.data, text);
       if (code != FileResult_Ok) tell(type == transfer_LwMenu ? ReadErrorPrefix(code) : L"Cannot read: ", file.data);
     }
+  }
+  // A host whose plug-in the run takes away while it leaves its menu as it is: a menu file that
+  // cannot be read may still show the plug-in.
+  for (s32 h = 0; h < count; ++h) {
+    const LwInstallBatch* host = LightWaveAt(batches, h);
+    int code = FileResult_Ok;
+    const Path<wchar_t>* menu = host ? named.UnreadableMenu(h, code) : nullptr;
+    if (menu && Takes(host) && host->ConfigChoice(transfer_LwMenu) == choice_Keep) tell(ReadErrorPrefix(code), menu->data);
   }
   for (s32 r = 0; r < count; ++r) {
     const InstallBatch* taking = batches[r];
