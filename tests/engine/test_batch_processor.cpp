@@ -1389,3 +1389,41 @@ TEST(WholeEngine, AHostsMenuFileThatCannotBeReadKeepsARunFromTakingItsPluginAway
       EXPECT_EQ(Holding(t.h2019), "none");
     }
 }
+
+// 2018.0's plug-in folder is bound on 2019.1's, and 2019.1's extension file is gone: 2019.1
+// names no module, yet its plug-in folder is, as the system resolves it, the folder that a
+// removal or a reinstall of 2018.0 takes away (a path comparison finds two folders), and its
+// menu shows the plug-in. A removal takes 2019.1 in, but no step can take a mount point away:
+// the run is refused naming 2019.1, before anything changes.
+TEST(WholeEngine, AHostWhosePluginFolderIsAMountOfTheFolderARunTakesAwayRefusesTheRun) {
+  BundleRun run;
+  if (run.parent) return;
+  const char* const actions[] = {"Remove from LightWave 2018.0", "Reinstall in LightWave 2018.0", "Remove from all"};
+  test_support::TableRows rows(std::size(actions));
+  MakeInstallSources(run.dist);
+  for (int a = 0; a < 3; ++a) {
+    if (geteuid() != 0 && rows.Skip(actions[a], "bind mounts need root")) continue;
+    SCOPED_TRACE(actions[a]);
+    const bool install = a == 1, all = a == 2;
+    ThreeHosts t(run, false);
+    RunRow("LightWave 2018.0", true);
+    RunRow("LightWave 2019.1", true);
+    std::filesystem::remove(ThreeHosts::Ext(t.h2019));
+    Bound bound(t.h2018.plugin, t.h2019.plugin);
+    if (!bound.ok) continue;
+    const std::map<std::string, std::string> everything = Snapshot(t.lw);
+
+    std::unique_ptr<Container<InstallBatch>> batches(Discover());
+    QuickChoose(*batches, all, install, Row(*batches, "LightWave 2018.0"));
+    InstallBatchProcessor p(*batches);
+    RunToEnd(p);
+    // A removal takes 2019.1 in, whose own step then reads its extension file.
+    std::vector<std::string> errors;
+    if (!install) errors.push_back("Cannot read: " + ThreeHosts::Ext(t.h2019));
+    errors.push_back(std::string(install ? "Cannot replace" : "Cannot remove") +
+                     " a folder mounted as the plug-in folder of LightWave 2019.1: " + t.h2018.plugin);
+    EXPECT_EQ(Texts(p.errors), errors);
+    EXPECT_EQ(Snapshot(t.lw), everything) << "a refused run changed something";
+    EXPECT_TRUE(Exists(t.h2019.plugin + "/vorna5.plugin/Contents/MacOS/vorna5"));
+  }
+}

@@ -541,6 +541,22 @@ bool RewritesFileOf(const LwInstallBatch& writer, const LwInstallBatch& reader, 
          writer.RewritesConfig(type);
 }
 
+// Whether the plug-in folder lies in the removed folder as the system resolves both: below its
+// place, or in the folder itself however a way reaches it (a mount of it, say).
+bool LiesInRemoved(const Path<wchar_t>& folder, const Path<wchar_t>& removed) {
+  return SysIO::LiesIn(folder.data, removed.data, true) || SysIO::LiesIn(folder.data, removed.data, false);
+}
+
+// Whether the host's plug-in folder is a mount point that shows the plug-in folder that
+// `writer`'s files choice removes or replaces: the step takes the folder away beneath the
+// mount, and no step can take the mount point away.
+bool MountsTakenFolder(const LwInstallBatch& host, bool mounted, const LwInstallBatch* writer, Path<wchar_t>& taken) {
+  Path<wchar_t> folder;
+  return mounted && writer && Takes(writer) && writer->PluginFolder(taken) &&
+         SysIO::EntryKind(taken.data) == Entry_Folder && host.PluginFolder(folder) &&
+         SysIO::LiesIn(folder.data, taken.data, false);
+}
+
 // The host takes the choice of a run that installs or removes what it shares; true when a
 // choice changed. A removal takes its menu too when the menu showed the plug-in's entries or
 // its removal rewrites the file as it stands now (a file that cannot be read is left to the
@@ -591,7 +607,7 @@ void LwInstallBatch::ShareChoices(InstallBatch* const* batches, s32 count) {
         if (!takes || sharer->filesInstall.value == choice_Remove) continue;
         Path<wchar_t> folder;
         const bool inRemoved = removesFolder && sharer->HoldsPlugin() && sharer->PluginFolder(folder) &&
-                               SysIO::LiesIn(folder.data, removed.data, true);
+                               LiesInRemoved(folder, removed);
         const bool names = sharer->filesInstall.value == choice_Keep && !mounted && named.FirstTaken(s, taken);
         if (!inRemoved && !names) continue;
         changed = TakeIn(*sharer, install) || changed;
@@ -676,6 +692,13 @@ bool LwInstallBatch::CheckNamedModules(InstallReport& report, const InstallBatch
       // A host of the run rewrites its entries, unless its own folder cannot go.
       if (host->filesInstall.value != choice_Keep && !named.Mounted(h)) continue;
       const Path<wchar_t>* module = named.FirstTaken(h, taken);
+      Path<wchar_t> folder;
+      if (!module && h != r && MountsTakenFolder(*host, named.Mounted(h), writer, folder)) {
+        DynamicString<wchar_t> text(taking->filesInstall.value == choice_Install ? L"Cannot replace" : L"Cannot remove");
+        text.AddString(L" a folder mounted as the plug-in folder of ", host->name.TextOrEmpty(), L": ");
+        report.AddError(text.data, folder.data);
+        clear = false;
+      }
       if (!module) continue;
       DynamicString<wchar_t> text(message);
       text.AddString(host->name.TextOrEmpty(), L" names: ");
