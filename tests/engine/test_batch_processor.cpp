@@ -16,6 +16,7 @@
 
 #include "tests/engine/engine_fixtures.h"
 #include "tests/support/table_rows.h"
+#include "Utility/Installer/Batches/HostSharing.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
 #include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Batches/InstallBatchGen.h"
@@ -502,7 +503,7 @@ void QuickChoose(Container<InstallBatch>& batches, bool all, bool install, s32 r
       batches.items[i]->QuickChooseAll(install);
     else
       batches.items[i]->QuickChooseRow(install, i == row);
-  LwInstallBatch::ShareChoices(batches.items, batches.count);
+  HostSharing::ShareChoices(batches.items, batches.count);
 }
 
 // A run with the choices of one row's button (install or remove), as the Installer makes them
@@ -511,7 +512,7 @@ void RunRow(const std::string& name, bool install, bool shared = true) {
   std::unique_ptr<Container<InstallBatch>> batches(Discover());
   const s32 row = Row(*batches, name);
   for (s32 i = 0; i < batches->count; ++i) batches->items[i]->QuickChooseRow(install, i == row);
-  if (shared) LwInstallBatch::ShareChoices(batches->items, batches->count);
+  if (shared) HostSharing::ShareChoices(batches->items, batches->count);
   Container<InstallBatch> alone;
   if (!shared && row >= 0) alone.Move(batches->Take(row));
   InstallBatchProcessor p(shared ? *batches : alone);
@@ -533,7 +534,7 @@ public:
 void KilledRemoveFromAll() {
   std::unique_ptr<Container<InstallBatch>> batches(Discover());
   for (InstallBatch* b : *batches) b->QuickChooseAll(false);
-  LwInstallBatch::ShareChoices(batches->items, batches->count);
+  HostSharing::ShareChoices(batches->items, batches->count);
   const s32 first = Row(*batches, "LightWave 2018.0");
   ASSERT_GE(first, 0);
   const pid_t pid = fork();
@@ -681,7 +682,7 @@ TEST(WholeEngine, ARowRemovalOfASharedPluginFolderTakesTheEntriesOfEveryHostShar
     ASSERT_GE(row, 0);
     ASSERT_GE(other, 0);
     for (s32 i = 0; i < batches->count; ++i) batches->items[i]->QuickChooseRow(false, i == row);
-    LwInstallBatch::ShareChoices(batches->items, batches->count);
+    HostSharing::ShareChoices(batches->items, batches->count);
     const LwInstallBatch* sharer = static_cast<const LwInstallBatch*>(batches->items[other]);
     EXPECT_EQ(sharer->filesInstall.value, linked ? choice_Remove : choice_Keep);
     EXPECT_EQ(sharer->menuInstall.value, linked ? choice_Remove : choice_Keep);
@@ -984,6 +985,17 @@ std::string Holding(const Host& h) {
          (modules.empty() ? "none" : named ? "yes" : "dangling") + ", menu " + (menu ? "yes" : "no");
 }
 
+// Snapshot(root) with `file` read whatever its mode, which it keeps; `there` tells whether the
+// file stands.
+std::map<std::string, std::string> SnapshotReadingAnyway(const std::string& root, const std::string& file, bool& there) {
+  struct stat st{};
+  there = stat(file.c_str(), &st) == 0;
+  if (there) chmod(file.c_str(), 0644);
+  std::map<std::string, std::string> out = Snapshot(root);
+  if (there) chmod(file.c_str(), st.st_mode & 07777);
+  return out;
+}
+
 }  // namespace
 
 // 2019.1's extension or menu file is a link to 2018.0's, made once both hold the plug-in (so
@@ -1056,12 +1068,8 @@ TEST(WholeEngine, AnotherHostsExtensionFileThatCannotBeReadRefusesTheRun) {
       RunRow("LightWave 2019.1", true);
       const std::string ext2019 = ThreeHosts::Ext(t.h2019);
       c.spoil(ext2019);
-      // The snapshot reads the file whatever its mode.
-      struct stat spoilt{};
-      const bool there = stat(ext2019.c_str(), &spoilt) == 0;
-      if (there) chmod(ext2019.c_str(), 0644);
-      const std::map<std::string, std::string> everything = Snapshot(t.lw);
-      if (there) chmod(ext2019.c_str(), spoilt.st_mode & 07777);
+      bool there = false;
+      const std::map<std::string, std::string> everything = SnapshotReadingAnyway(t.lw, ext2019, there);
 
       std::unique_ptr<Container<InstallBatch>> batches(Discover());
       QuickChoose(*batches, false, install, Row(*batches, "LightWave 2018.0"));
@@ -1226,7 +1234,7 @@ bool ShareWithin(Container<InstallBatch>& batches, int seconds) {
   if (pid < 0) return false;
   if (pid == 0) {
     close(fds[0]);
-    LwInstallBatch::ShareChoices(batches.items, batches.count);
+    HostSharing::ShareChoices(batches.items, batches.count);
     for (const InstallBatch* b : batches) {
       const s32 choices[2] = {b->filesInstall.value, b->Type() == batch_LightWave
                                                          ? static_cast<const LwInstallBatch*>(b)->menuInstall.value
@@ -1362,11 +1370,8 @@ TEST(WholeEngine, AHostsMenuFileThatCannotBeReadKeepsARunFromTakingItsPluginAway
       const std::string menu = ThreeHosts::Menu(t.h2018);
       ASSERT_NE(ReadFile(menu).find("MENU_VORNA5_"), std::string::npos);
       c.spoil(menu);
-      struct stat spoilt{};
-      const bool there = stat(menu.c_str(), &spoilt) == 0;
-      if (there) chmod(menu.c_str(), 0644);
-      const std::map<std::string, std::string> everything = Snapshot(t.lw);
-      if (there) chmod(menu.c_str(), spoilt.st_mode & 07777);
+      bool there = false;
+      const std::map<std::string, std::string> everything = SnapshotReadingAnyway(t.lw, menu, there);
 
       std::unique_ptr<Container<InstallBatch>> batches(Discover());
       QuickChoose(*batches, all, false, all ? -1 : Row(*batches, a));

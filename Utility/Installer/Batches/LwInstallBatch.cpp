@@ -17,19 +17,6 @@
 
 namespace {
 
-const wchar_t* ReadErrorPrefix(int code) {
-  switch (code) {
-    case FileResult_Missing:
-      return L"File not found: ";
-    case FileResult_NoStatus:
-      return L"Access denied to file: ";
-    case FileResult_NoOpenRead:
-      return L"Cannot open: ";
-    default:
-      return L"Cannot read: ";
-  }
-}
-
 // What the configuration check did for one menu file in this process: the Modeler it started
 // last, and the file's text before and after its placeholder went in (both empty when it wrote
 // none or took it out again).
@@ -94,6 +81,20 @@ struct ByPath {
 }  // namespace
 
 LwInstallBatch::LwInstallBatch(const wchar_t* name) : InstallBatch(name), menuInstall(choice_Keep) {}
+
+const wchar_t* LwInstallBatch::ReadError(s32 type, int code) {
+  if (type != transfer_LwMenu) return L"Cannot read: ";
+  switch (code) {
+    case FileResult_Missing:
+      return L"File not found: ";
+    case FileResult_NoStatus:
+      return L"Access denied to file: ";
+    case FileResult_NoOpenRead:
+      return L"Cannot open: ";
+    default:
+      return L"Cannot read: ";
+  }
+}
 
 LwInstallBatch::~LwInstallBatch() = default;
 
@@ -172,8 +173,9 @@ bool LwInstallBatch::PrepareExtensions(InstallReport& report, const FileTransfer
   ReplacePathVariables(out.path);
   // A file that cannot be read whole (a zero byte would cut it) is never rewritten.
   DynamicString<char> text;
-  if (SysIO::ReadTextUTF8FileToDACSTR(out.path.data, text) != FileResult_Ok) {
-    report.AddError(L"Cannot read: ", out.path.data);
+  const int code = SysIO::ReadTextUTF8FileToDACSTR(out.path.data, text);
+  if (code != FileResult_Ok) {
+    report.AddError(ReadError(transfer_LwExtensions, code), out.path.data);
     report.SetCloseHosts();
     return false;
   }
@@ -202,7 +204,7 @@ bool LwInstallBatch::PrepareMenu(InstallReport& report, const FileTransfer& tran
   // A file holding a zero byte fails here too: rewriting it would cut it at that byte.
   const int code = SysIO::ReadTextUTF8FileToDACSTR(out.path.data, text);
   if (code != FileResult_Ok) {
-    report.AddError(ReadErrorPrefix(code), out.path.data);
+    report.AddError(ReadError(transfer_LwMenu, code), out.path.data);
     report.SetCloseHosts();
     return false;
   }
@@ -446,265 +448,4 @@ bool LwInstallBatch::RewritesConfig(s32 type) const {
     if (choice == choice_Install ? !(ready && config.write) || changes : changes) return true;
   }
   return false;
-}
-
-namespace {
-
-LwInstallBatch* LightWaveAt(InstallBatch* const* batches, s32 i) {
-  InstallBatch* b = batches[i];
-  return b && b->Type() == batch_LightWave ? static_cast<LwInstallBatch*>(b) : nullptr;
-}
-
-const LwInstallBatch* LightWaveAt(const InstallBatch* const* batches, s32 i) {
-  const InstallBatch* b = batches[i];
-  return b && b->Type() == batch_LightWave ? static_cast<const LwInstallBatch*>(b) : nullptr;
-}
-
-// Whether the batch's files choice takes anything away.
-bool Takes(const InstallBatch* b) {
-  return b && (b->filesInstall.value == choice_Install || b->filesInstall.value == choice_Remove);
-}
-
-// A plug-in folder that is a mount point: no step can replace or remove it.
-bool PluginFolderIsMounted(const LwInstallBatch& host) {
-  Path<wchar_t> folder, parent;
-  return host.PluginFolder(folder) && folder.FolderOf(parent) && SysIO::EntryKind(folder.data) == Entry_Folder &&
-         !SysIO::SameMount(parent.data, folder.data);
-}
-
-// The modules that each LightWave host of the list names, read once for all the batches that
-// take something (none for a batch of another kind), the extension and menu files that stand
-// and cannot be read, and the hosts whose plug-in folder is a mount point.
-class ListModules {
-public:
-  ListModules(const InstallBatch* const* batches, s32 count) {
-    for (s32 i = 0; i < count; ++i) {
-      Container<Path<wchar_t>>* named = new Container<Path<wchar_t>>();
-      Path<wchar_t>* unreadable = new Path<wchar_t>();
-      Path<wchar_t>* menu = new Path<wchar_t>();
-      int menuRead = FileResult_Ok;
-      const LwInstallBatch* host = LightWaveAt(batches, i);
-      if (host) {
-        host->NamedModules(*named, *unreadable);
-        DynamicString<char> text;
-        if (host->ConfigFile(transfer_LwMenu, *menu)) menuRead = SysIO::ReadTextUTF8FileToDACSTR(menu->data, text);
-        // A missing menu holds no entries.
-        if (menuRead == FileResult_Ok || menuRead == FileResult_Missing) *menu = Path<wchar_t>();
-      }
-      of_.Move(named);
-      unreadable_.Move(unreadable);
-      unreadableMenu_.Move(menu);
-      menuRead_.Add(menuRead);
-      mounted_.Add(host && PluginFolderIsMounted(*host));
-    }
-  }
-  // The first module of the host at `i` that goes with `taken`, or null.
-  const Path<wchar_t>* FirstTaken(s32 i, const TakenEntries& taken) const {
-    for (const Path<wchar_t>* m : *of_[i])
-      if (taken.TakesAway(m->data)) return m;
-    return nullptr;
-  }
-  // The host's extension file when it stands and cannot be read, else null.
-  const Path<wchar_t>* Unreadable(s32 i) const { return unreadable_[i]->Length() > 0 ? unreadable_[i] : nullptr; }
-  // The host's menu file when it stands and cannot be read, else null; `code` the read's result.
-  const Path<wchar_t>* UnreadableMenu(s32 i, int& code) const {
-    code = menuRead_.data[i];
-    return unreadableMenu_[i]->Length() > 0 ? unreadableMenu_[i] : nullptr;
-  }
-  bool Mounted(s32 i) const { return mounted_.data[i]; }
-
-private:
-  Container<Container<Path<wchar_t>>> of_;
-  Container<Path<wchar_t>> unreadable_;
-  Container<Path<wchar_t>> unreadableMenu_;
-  DynamicArray<int> menuRead_;
-  DynamicArray<bool> mounted_;
-};
-
-// Whether something stands at the folder, or a killed run left it beside its place.
-bool StandsOrLeftBeside(const Path<wchar_t>& folder) {
-  Path<wchar_t> parent, beside;
-  return SysIO::TargetKind(folder.data) != Entry_None ||
-         (SysIO::StagingPathBeside(folder, parent, beside) && SysIO::EntryKind(beside.data) != Entry_None);
-}
-
-// The configuration files a host reads: its extension file and its menu file.
-constexpr s32 kConfigTypes[] = {transfer_LwExtensions, transfer_LwMenu};
-
-// Whether the step of `writer` rewrites the configuration file of kind `type` that `reader`
-// reads too, as the system resolves both.
-bool RewritesFileOf(const LwInstallBatch& writer, const LwInstallBatch& reader, s32 type) {
-  const s32 choice = writer.ConfigChoice(type);
-  Path<wchar_t> written, read;
-  return (choice == choice_Install || choice == choice_Remove) && writer.ConfigFile(type, written) &&
-         reader.ConfigFile(type, read) && SysIO::SameWrittenFile(written.data, read.data) &&
-         writer.RewritesConfig(type);
-}
-
-// Whether the plug-in folder lies in the removed folder as the system resolves both: below its
-// place, or in the folder itself however a way reaches it (a mount of it, say).
-bool LiesInRemoved(const Path<wchar_t>& folder, const Path<wchar_t>& removed) {
-  return SysIO::LiesIn(folder.data, removed.data, true) || SysIO::LiesIn(folder.data, removed.data, false);
-}
-
-// Whether the host's plug-in folder is a mount point that shows the plug-in folder that
-// `writer`'s files choice removes or replaces: the step takes the folder away beneath the
-// mount, and no step can take the mount point away.
-bool MountsTakenFolder(const LwInstallBatch& host, bool mounted, const LwInstallBatch* writer, Path<wchar_t>& taken) {
-  Path<wchar_t> folder;
-  return mounted && writer && Takes(writer) && writer->PluginFolder(taken) &&
-         SysIO::EntryKind(taken.data) == Entry_Folder && host.PluginFolder(folder) &&
-         SysIO::LiesIn(folder.data, taken.data, false);
-}
-
-// The host takes the choice of a run that installs or removes what it shares; true when a
-// choice changed. A removal takes its menu too when the menu showed the plug-in's entries or
-// its removal rewrites the file as it stands now (a file that cannot be read is left to the
-// run's check).
-bool TakeIn(LwInstallBatch& host, bool install) {
-  const s32 files = host.filesInstall.value, menu = host.menuInstall.value;
-  host.filesInstall.value = install ? choice_Install : choice_Remove;
-  if (install) {
-    host.menuInstall.value = choice_Install;
-  } else if (menu != choice_Remove) {
-    host.menuInstall.value = choice_Remove;
-    if (!host.menuPresent && !host.RewritesConfig(transfer_LwMenu)) host.menuInstall.value = menu;
-  }
-  return host.filesInstall.value != files || host.menuInstall.value != menu;
-}
-
-}  // namespace
-
-void LwInstallBatch::ShareChoices(InstallBatch* const* batches, s32 count) {
-  const ListModules named(batches, count);
-  // A host taken in may take away what a further one names: until a pass changes no choice. A
-  // take-in that changes nothing is no change, and each rule starts from a choice that its
-  // take-in leaves (a kept menu, files kept or not removed), so the passes end.
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (s32 r = 0; r < count; ++r) {
-      const InstallBatch* taking = batches[r];
-      const LwInstallBatch* writer = LightWaveAt(batches, r);
-      const bool takes = Takes(taking);
-      if (!takes && !writer) continue;
-      const bool install = taking->filesInstall.value == choice_Install;
-      TakenEntries taken;
-      if (takes) taking->AddTakenEntries(taken);
-      Path<wchar_t> removed;
-      const bool removesFolder =
-          takes && !install && writer && writer->PluginFolder(removed) && StandsOrLeftBeside(removed);
-      for (s32 s = 0; s < count; ++s) {
-        LwInstallBatch* sharer = LightWaveAt(batches, s);
-        if (!sharer || s == r) continue;
-        const bool mounted = named.Mounted(s);
-        // A configuration file both read that the other's step rewrites.
-        for (const s32 type : kConfigTypes) {
-          if (!writer || mounted || sharer->ConfigChoice(type) != choice_Keep ||
-              !RewritesFileOf(*writer, *sharer, type))
-            continue;
-          changed = TakeIn(*sharer, writer->ConfigChoice(type) == choice_Install) || changed;
-        }
-        if (!takes || sharer->filesInstall.value == choice_Remove) continue;
-        Path<wchar_t> folder;
-        const bool inRemoved = removesFolder && sharer->HoldsPlugin() && sharer->PluginFolder(folder) &&
-                               LiesInRemoved(folder, removed);
-        const bool names = sharer->filesInstall.value == choice_Keep && !mounted && named.FirstTaken(s, taken);
-        if (!inRemoved && !names) continue;
-        changed = TakeIn(*sharer, install) || changed;
-      }
-    }
-  }
-}
-
-bool LwInstallBatch::CheckNamedModules(InstallReport& report, const InstallBatch* const* batches, s32 count) {
-  const ListModules named(batches, count);
-  bool clear = true;
-  // Each configuration file that cannot be read is named once.
-  Container<DynamicString<wchar_t>> told;
-  const auto tell = [&](const wchar_t* prefix, const wchar_t* file) {
-    DynamicString<wchar_t> text(prefix);
-    text.AddString(file);
-    for (const DynamicString<wchar_t>* t : told)
-      if (*t == text) return;
-    told.Move(new DynamicString<wchar_t>(text));
-    report.AddError(prefix, file);
-    report.SetCloseHosts();
-    clear = false;
-  };
-  // A batch stops the run at a configuration file of its own that it cannot read; with more
-  // than one batch at work, those before it would be done. Such a run does nothing.
-  s32 working = 0;
-  for (s32 i = 0; i < count; ++i) {
-    const LwInstallBatch* host = LightWaveAt(batches, i);
-    if (Takes(batches[i]) || (host && host->ConfigChoice(transfer_LwMenu) != choice_Keep)) ++working;
-  }
-  for (s32 h = 0; h < count && working > 1; ++h) {
-    const LwInstallBatch* host = LightWaveAt(batches, h);
-    if (!host) continue;
-    for (const s32 type : kConfigTypes) {
-      const s32 choice = host->ConfigChoice(type);
-      Path<wchar_t> file;
-      if ((choice != choice_Install && choice != choice_Remove) || !host->ConfigFile(type, file)) continue;
-      DynamicString<char> text;
-      const int code = SysIO::ReadTextUTF8FileToDACSTR(file.data, text);
-      if (code != FileResult_Ok) tell(type == transfer_LwMenu ? ReadErrorPrefix(code) : L"Cannot read: ", file.data);
-    }
-  }
-  // A host whose plug-in the run takes away while it leaves its menu as it is: a menu file that
-  // cannot be read may still show the plug-in.
-  for (s32 h = 0; h < count; ++h) {
-    const LwInstallBatch* host = LightWaveAt(batches, h);
-    int code = FileResult_Ok;
-    const Path<wchar_t>* menu = host ? named.UnreadableMenu(h, code) : nullptr;
-    if (menu && Takes(host) && host->ConfigChoice(transfer_LwMenu) == choice_Keep) tell(ReadErrorPrefix(code), menu->data);
-  }
-  for (s32 r = 0; r < count; ++r) {
-    const InstallBatch* taking = batches[r];
-    if (!taking) continue;
-    // What the batch's choice takes, and what a killed run left whatever the choice.
-    TakenEntries taken;
-    taking->AddTakenEntries(taken);
-    const LwInstallBatch* writer = LightWaveAt(batches, r);
-    const DynamicString<wchar_t> message(taking->filesInstall.value == choice_Install ? L"Cannot replace a module that "
-                                                                                      : L"Cannot remove a module that ");
-    for (s32 h = 0; h < count; ++h) {
-      const LwInstallBatch* host = LightWaveAt(batches, h);
-      if (!host) continue;
-      for (const s32 type : kConfigTypes) {
-        if (h == r || !writer || host->ConfigChoice(type) == writer->ConfigChoice(type) ||
-            !RewritesFileOf(*writer, *host, type))
-          continue;
-        Path<wchar_t> file;
-        writer->ConfigFile(type, file);
-        DynamicString<wchar_t> text(L"Cannot rewrite a configuration file that ");
-        text.AddString(host->name.TextOrEmpty(), L" reads: ");
-        report.AddError(text.data, file.data);
-        clear = false;
-      }
-      if (taken.Empty()) continue;
-      // A batch's own run rewrites the entries it takes away, unless it leaves the host as it
-      // is and takes only what a killed run left.
-      if (h == r && host->filesInstall.value != choice_Keep) continue;
-      if (named.Unreadable(h)) {
-        tell(L"Cannot read: ", named.Unreadable(h)->data);
-        continue;
-      }
-      // A host of the run rewrites its entries, unless its own folder cannot go.
-      if (host->filesInstall.value != choice_Keep && !named.Mounted(h)) continue;
-      const Path<wchar_t>* module = named.FirstTaken(h, taken);
-      Path<wchar_t> folder;
-      if (!module && h != r && MountsTakenFolder(*host, named.Mounted(h), writer, folder)) {
-        DynamicString<wchar_t> text(taking->filesInstall.value == choice_Install ? L"Cannot replace" : L"Cannot remove");
-        text.AddString(L" a folder mounted as the plug-in folder of ", host->name.TextOrEmpty(), L": ");
-        report.AddError(text.data, folder.data);
-        clear = false;
-      }
-      if (!module) continue;
-      DynamicString<wchar_t> text(message);
-      text.AddString(host->name.TextOrEmpty(), L" names: ");
-      report.AddError(text.data, module->data);
-      clear = false;
-    }
-  }
-  return clear;
 }
