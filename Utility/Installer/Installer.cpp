@@ -8,8 +8,8 @@
 #include "k_Shared_Class/system/WndGx/Ui/UiBoxMessages.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
 #include "k_Shared_Class/system/WndGx/WndGx.h"
-#include "Utility/Installer/Batches/InstallSources.h"
 #include "Utility/Installer/Batches/HostSharing.h"
+#include "Utility/Installer/Batches/InstallSources.h"
 #include "Utility/Installer/Panels/InstallPanel3_Fix.h"
 #include "Utility/Installer/Panels/InstallPanel5_InstallationComplete.h"
 

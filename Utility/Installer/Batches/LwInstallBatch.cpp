@@ -17,6 +17,19 @@
 
 namespace {
 
+const wchar_t* ReadErrorPrefix(int code) {
+  switch (code) {
+    case FileResult_Missing:
+      return L"File not found: ";
+    case FileResult_NoStatus:
+      return L"Access denied to file: ";
+    case FileResult_NoOpenRead:
+      return L"Cannot open: ";
+    default:
+      return L"Cannot read: ";
+  }
+}
+
 // What the configuration check did for one menu file in this process: the Modeler it started
 // last, and the file's text before and after its placeholder went in (both empty when it wrote
 // none or took it out again).
@@ -81,20 +94,6 @@ struct ByPath {
 }  // namespace
 
 LwInstallBatch::LwInstallBatch(const wchar_t* name) : InstallBatch(name), menuInstall(choice_Keep) {}
-
-const wchar_t* LwInstallBatch::ReadError(s32 type, int code) {
-  if (type != transfer_LwMenu) return L"Cannot read: ";
-  switch (code) {
-    case FileResult_Missing:
-      return L"File not found: ";
-    case FileResult_NoStatus:
-      return L"Access denied to file: ";
-    case FileResult_NoOpenRead:
-      return L"Cannot open: ";
-    default:
-      return L"Cannot read: ";
-  }
-}
 
 LwInstallBatch::~LwInstallBatch() = default;
 
@@ -173,9 +172,8 @@ bool LwInstallBatch::PrepareExtensions(InstallReport& report, const FileTransfer
   ReplacePathVariables(out.path);
   // A file that cannot be read whole (a zero byte would cut it) is never rewritten.
   DynamicString<char> text;
-  const int code = SysIO::ReadTextUTF8FileToDACSTR(out.path.data, text);
-  if (code != FileResult_Ok) {
-    report.AddError(ReadError(transfer_LwExtensions, code), out.path.data);
+  if (SysIO::ReadTextUTF8FileToDACSTR(out.path.data, text) != FileResult_Ok) {
+    report.AddError(L"Cannot read: ", out.path.data);
     report.SetCloseHosts();
     return false;
   }
@@ -204,7 +202,7 @@ bool LwInstallBatch::PrepareMenu(InstallReport& report, const FileTransfer& tran
   // A file holding a zero byte fails here too: rewriting it would cut it at that byte.
   const int code = SysIO::ReadTextUTF8FileToDACSTR(out.path.data, text);
   if (code != FileResult_Ok) {
-    report.AddError(ReadError(transfer_LwMenu, code), out.path.data);
+    report.AddError(ReadErrorPrefix(code), out.path.data);
     report.SetCloseHosts();
     return false;
   }
@@ -430,6 +428,10 @@ public:
 };
 
 }  // namespace
+
+const wchar_t* LwInstallBatch::ReadError(s32 type, int code) {
+  return type == transfer_LwMenu ? ReadErrorPrefix(code) : L"Cannot read: ";
+}
 
 s32 LwInstallBatch::ConfigChoice(s32 type) const {
   return type == transfer_LwMenu ? menuInstall.value : filesInstall.value;

@@ -50,7 +50,8 @@ public:
   void QuickChooseAll(bool install) override;
   void QuickChooseRow(bool install, bool chosen) override;
 
-  // What the sharing step (HostSharing.h) asks of a host.
+  // ---- what the sharing step (HostSharing.h) asks of a host ----
+
   // The modules that its extension file names in the plug-in's blocks, as the file stands now
   // (a missing file names none); absolute paths only. False, with the file in `unreadable`,
   // when the file stands and cannot be read.
