@@ -26,11 +26,12 @@ public:
   // choice_Remove for its files and, when its menu showed the plug-in's entries or its removal
   // rewrites the menu file as it stands now, its menu. So does a host whose extension or menu
   // file, as the system resolves it, is one another batch's step changes while the host's own
-  // choice for it is choice_Keep. A host whose own plug-in folder is a mount point is left to
-  // the run to refuse, since its folder cannot be replaced. A removal of a plug-in folder that
-  // stands (or that a killed run left beside its place) also takes in every other LightWave
-  // host that holds the plug-in and whose plug-in folder lies there as the system resolves it
-  // (below its place, or in the folder itself, a mount of it say). Until a pass changes no
+  // choice for it is choice_Keep. A host whose own plug-in folder is a mount point is not taken
+  // in for what it names or reads: its folder cannot be replaced, and the run's check refuses
+  // it. A removal of a plug-in folder that stands (or that a killed run left beside its place)
+  // also takes in every other LightWave host that holds the plug-in and whose plug-in folder
+  // lies there as the system resolves it: below its place, or in the folder itself however a
+  // way reaches it (a mount of it, which the run's check then refuses). Until a pass changes no
   // choice, which every input comes to; `batches` in the order of the list.
   static void ShareChoices(InstallBatch* const* batches, s32 count);
   // Before a run changes anything: false, each error told, when the run would leave a host
