@@ -1420,6 +1420,8 @@ TEST(WholeEngine, AHostWhosePluginFolderIsAMountOfTheFolderARunTakesAwayRefusesT
 
     std::unique_ptr<Container<InstallBatch>> batches(Discover());
     QuickChoose(*batches, all, install, Row(*batches, "LightWave 2018.0"));
+    EXPECT_EQ(batches->items[Row(*batches, "LightWave 2019.1")]->filesInstall.value,
+              install ? choice_Keep : choice_Remove);
     InstallBatchProcessor p(*batches);
     RunToEnd(p);
     // A removal takes 2019.1 in, whose own step then reads its extension file.
