@@ -8,8 +8,8 @@
 #include "k_Shared_Class/system/WndGx/Ui/UiBoxMessages.h"
 #include "k_Shared_Class/system/WndGx/Ui/UiRoot.h"
 #include "k_Shared_Class/system/WndGx/WndGx.h"
+#include "Utility/Installer/Batches/HostSharing.h"
 #include "Utility/Installer/Batches/InstallSources.h"
-#include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Panels/InstallPanel3_Fix.h"
 #include "Utility/Installer/Panels/InstallPanel5_InstallationComplete.h"
 
@@ -249,14 +249,14 @@ void Installer::QuickRemoveFrom(s32 row) { QuickChooseRow(false, row); }
 void Installer::QuickChooseAll(bool install) {
   for (InstallBatch* b : batches)
     if (b) b->QuickChooseAll(install);
-  LwInstallBatch::ShareChoices(batches.items, batches.count);
+  HostSharing::ShareChoices(batches.items, batches.count);
   CreatePanelFix();
 }
 
 void Installer::QuickChooseRow(bool install, s32 row) {
   for (s32 i = 0; i < batches.count; ++i)
     if (InstallBatch* b = batches.items[i]) b->QuickChooseRow(install, i == row);
-  LwInstallBatch::ShareChoices(batches.items, batches.count);
+  HostSharing::ShareChoices(batches.items, batches.count);
   CreatePanelFix();
 }
 

@@ -16,6 +16,7 @@
 
 #include "tests/engine/engine_fixtures.h"
 #include "tests/support/table_rows.h"
+#include "Utility/Installer/Batches/HostSharing.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
 #include "Utility/Installer/Batches/LwInstallBatch.h"
 #include "Utility/Installer/Batches/InstallBatchGen.h"
@@ -502,7 +503,7 @@ void QuickChoose(Container<InstallBatch>& batches, bool all, bool install, s32 r
       batches.items[i]->QuickChooseAll(install);
     else
       batches.items[i]->QuickChooseRow(install, i == row);
-  LwInstallBatch::ShareChoices(batches.items, batches.count);
+  HostSharing::ShareChoices(batches.items, batches.count);
 }
 
 // A run with the choices of one row's button (install or remove), as the Installer makes them
@@ -511,7 +512,7 @@ void RunRow(const std::string& name, bool install, bool shared = true) {
   std::unique_ptr<Container<InstallBatch>> batches(Discover());
   const s32 row = Row(*batches, name);
   for (s32 i = 0; i < batches->count; ++i) batches->items[i]->QuickChooseRow(install, i == row);
-  if (shared) LwInstallBatch::ShareChoices(batches->items, batches->count);
+  if (shared) HostSharing::ShareChoices(batches->items, batches->count);
   Container<InstallBatch> alone;
   if (!shared && row >= 0) alone.Move(batches->Take(row));
   InstallBatchProcessor p(shared ? *batches : alone);
@@ -533,7 +534,7 @@ public:
 void KilledRemoveFromAll() {
   std::unique_ptr<Container<InstallBatch>> batches(Discover());
   for (InstallBatch* b : *batches) b->QuickChooseAll(false);
-  LwInstallBatch::ShareChoices(batches->items, batches->count);
+  HostSharing::ShareChoices(batches->items, batches->count);
   const s32 first = Row(*batches, "LightWave 2018.0");
   ASSERT_GE(first, 0);
   const pid_t pid = fork();
@@ -681,7 +682,7 @@ TEST(WholeEngine, ARowRemovalOfASharedPluginFolderTakesTheEntriesOfEveryHostShar
     ASSERT_GE(row, 0);
     ASSERT_GE(other, 0);
     for (s32 i = 0; i < batches->count; ++i) batches->items[i]->QuickChooseRow(false, i == row);
-    LwInstallBatch::ShareChoices(batches->items, batches->count);
+    HostSharing::ShareChoices(batches->items, batches->count);
     const LwInstallBatch* sharer = static_cast<const LwInstallBatch*>(batches->items[other]);
     EXPECT_EQ(sharer->filesInstall.value, linked ? choice_Remove : choice_Keep);
     EXPECT_EQ(sharer->menuInstall.value, linked ? choice_Remove : choice_Keep);
@@ -984,6 +985,17 @@ std::string Holding(const Host& h) {
          (modules.empty() ? "none" : named ? "yes" : "dangling") + ", menu " + (menu ? "yes" : "no");
 }
 
+// Snapshot(root) with `file` read whatever its mode, which it keeps; `there` tells whether the
+// file stands.
+std::map<std::string, std::string> SnapshotReadingAnyway(const std::string& root, const std::string& file, bool& there) {
+  struct stat st{};
+  there = stat(file.c_str(), &st) == 0;
+  if (there) chmod(file.c_str(), 0644);
+  std::map<std::string, std::string> out = Snapshot(root);
+  if (there) chmod(file.c_str(), st.st_mode & 07777);
+  return out;
+}
+
 }  // namespace
 
 // 2019.1's extension or menu file is a link to 2018.0's, made once both hold the plug-in (so
@@ -1056,12 +1068,8 @@ TEST(WholeEngine, AnotherHostsExtensionFileThatCannotBeReadRefusesTheRun) {
       RunRow("LightWave 2019.1", true);
       const std::string ext2019 = ThreeHosts::Ext(t.h2019);
       c.spoil(ext2019);
-      // The snapshot reads the file whatever its mode.
-      struct stat spoilt{};
-      const bool there = stat(ext2019.c_str(), &spoilt) == 0;
-      if (there) chmod(ext2019.c_str(), 0644);
-      const std::map<std::string, std::string> everything = Snapshot(t.lw);
-      if (there) chmod(ext2019.c_str(), spoilt.st_mode & 07777);
+      bool there = false;
+      const std::map<std::string, std::string> everything = SnapshotReadingAnyway(t.lw, ext2019, there);
 
       std::unique_ptr<Container<InstallBatch>> batches(Discover());
       QuickChoose(*batches, false, install, Row(*batches, "LightWave 2018.0"));
@@ -1211,4 +1219,218 @@ TEST(WholeEngine, ARunAfterAKilledRemovalLeavesNoHostNamingWhatTheKilledRunMoved
         for (const std::string& m : ModulesIn(ThreeHosts::Ext(*h)))
           EXPECT_TRUE(!stood.count(m) || Exists(m)) << h->number << " names " << m << ", which the runs took away";
     }
+}
+
+// ---- the sharing step ends on every input ----
+
+namespace {
+
+// The hosts' choices once the sharing step is done, made in a child process and copied back:
+// false, the choices as they were, when the step has not ended within `seconds`.
+bool ShareWithin(Container<InstallBatch>& batches, int seconds) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    close(fds[0]);
+    HostSharing::ShareChoices(batches.items, batches.count);
+    for (const InstallBatch* b : batches) {
+      const s32 choices[2] = {b->filesInstall.value, b->Type() == batch_LightWave
+                                                         ? static_cast<const LwInstallBatch*>(b)->menuInstall.value
+                                                         : -1};
+      if (write(fds[1], choices, sizeof choices) != static_cast<ssize_t>(sizeof choices)) _exit(2);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  int status = 0;
+  const bool ended = test_support::PollUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                                             std::chrono::milliseconds(5), std::chrono::seconds(seconds));
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  bool copied = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  for (InstallBatch* b : batches) {
+    s32 choices[2];
+    if (!copied || read(fds[0], choices, sizeof choices) != static_cast<ssize_t>(sizeof choices)) {
+      copied = false;
+      break;
+    }
+    b->filesInstall.value = choices[0];
+    if (b->Type() == batch_LightWave) static_cast<LwInstallBatch*>(b)->menuInstall.value = choices[1];
+  }
+  close(fds[0]);
+  return copied;
+}
+
+}  // namespace
+
+// 2019.1 and 2018.0 hold the plug-in and read one menu file, which the removal on 2019.1's row
+// rewrites while the hosts' discovery found no plug-in entries in it: the file holds only a
+// user's own "Varo5" lines (which the removal's rule takes out), or it became the link after the
+// hosts were found. The sharing step ends at once and takes 2018.0 in, its menu with it; the
+// run leaves neither host holding a part of the plug-in. With the one file unreadable the step
+// ends too, and the run is refused naming the file, nothing changed.
+TEST(WholeEngine, TheSharingStepEndsWhateverTheMenuFileBothHostsReadHolds) {
+  BundleRun run;
+  if (run.parent) return;
+  MakeInstallSources(run.dist);
+  const std::string userSubMenu = "MenuEntry 1 \"Varo5\"\r\nMenuEntry 0 .\r\n";
+  enum When { BeforeDiscovery, AfterDiscovery };
+  struct Case {
+    const char* name;
+    bool linkBeforeInstall, unreadable;
+    std::string text;  // of the file both read once linked, written before the hosts are found
+    When link;         // when 2018.0's menu becomes a link to 2019.1's
+  } cases[] = {
+      {"a user's own \"Varo5\" sub-menu", false, false, kMenu + userSubMenu, BeforeDiscovery},
+      {"a user's own \"Varo5-notes\" line", false, false, kMenu + "Varo5-notes\r\n", BeforeDiscovery},
+      {"the link made after the hosts were found", false, false, kMenu, AfterDiscovery},
+      {"a link made before the install, every read failing", true, true, "", BeforeDiscovery},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThreeHosts t(run, false);
+    const std::string menu2018 = ThreeHosts::Menu(t.h2018), menu2019 = ThreeHosts::Menu(t.h2019);
+    const auto linkMenu = [&] {
+      std::filesystem::remove(menu2018);
+      std::filesystem::create_symlink(menu2019, menu2018);
+    };
+    if (c.linkBeforeInstall) linkMenu();
+    RunRow("LightWave 2018.0", true);
+    RunRow("LightWave 2019.1", true);
+    if (c.unreadable) WriteFile(menu2019, ReadFile(menu2019) + std::string(1, '\0'));
+    if (!c.linkBeforeInstall) {
+      if (c.link == BeforeDiscovery) {
+        WriteFile(menu2019, c.text);
+        linkMenu();
+      } else {
+        WriteFile(menu2018, c.text);
+      }
+    }
+    std::unique_ptr<Container<InstallBatch>> batches(Discover());
+    if (!c.linkBeforeInstall && c.link == AfterDiscovery) linkMenu();
+    const std::map<std::string, std::string> everything = Snapshot(t.lw);
+    const s32 chosen = Row(*batches, "LightWave 2019.1"), other = Row(*batches, "LightWave 2018.0");
+    ASSERT_GE(chosen, 0);
+    ASSERT_GE(other, 0);
+    for (s32 i = 0; i < batches->count; ++i) batches->items[i]->QuickChooseRow(false, i == chosen);
+    EXPECT_TRUE(ShareWithin(*batches, 10)) << "the sharing step did not end";
+    const LwInstallBatch* h2018 = static_cast<const LwInstallBatch*>(batches->items[other]);
+    InstallBatchProcessor p(*batches);
+    RunToEnd(p);
+    if (c.unreadable) {
+      EXPECT_EQ(Texts(p.errors), std::vector<std::string>{"Cannot read: " + menu2019});
+      EXPECT_EQ(Snapshot(t.lw), everything) << "a refused run changed something";
+      continue;
+    }
+    EXPECT_EQ(h2018->filesInstall.value, choice_Remove);
+    EXPECT_EQ(h2018->menuInstall.value, choice_Remove);
+    EXPECT_EQ(Texts(p.errors), std::vector<std::string>{});
+    for (const Host* h : {&t.h2018, &t.h2019}) EXPECT_EQ(Holding(*h), "none") << h->number;
+    EXPECT_EQ(ReadFile(menu2019), kMenu);
+    EXPECT_TRUE(std::filesystem::is_symlink(menu2018));
+  }
+}
+
+// 2018.0's menu file stands and cannot be read: the discovery finds no entries in it, yet it
+// may show the plug-in's branches. "Remove from all" takes 2018.0's plug-in away and leaves its
+// menu as it is: refused before anything changes, naming the file; the row's own "Remove" reads
+// the file itself and ends with the error of its read (as it does for a missing file). A run
+// that leaves 2018.0 alone goes on, and for the others a menu file that is not there holds
+// nothing.
+TEST(WholeEngine, AHostsMenuFileThatCannotBeReadKeepsARunFromTakingItsPluginAway) {
+  BundleRun run;
+  if (run.parent) return;
+  MakeInstallSources(run.dist);
+  struct Case {
+    const char* name;
+    bool user;           // needs a user whom file modes bind
+    const char* read;    // the error of a read of the file, before its path
+    std::function<void(const std::string&)> spoil;
+  } cases[] = {
+      {"holds a zero byte", false, "Cannot read: ",
+       [](const std::string& f) { WriteFile(f, ReadFile(f) + std::string(1, '\0')); }},
+      {"may not be read", true, "Cannot open: ", [](const std::string& f) { chmod(f.c_str(), 0); }},
+      {"is not there", false, "File not found: ", [](const std::string& f) { std::filesystem::remove(f); }},
+  };
+  const char* const actions[] = {"Remove from all", "LightWave 2018.0", "LightWave 2019.1"};
+  test_support::TableRows rows(std::size(cases) * std::size(actions));
+  for (const Case& c : cases)
+    for (const char* a : actions) {
+      const bool all = a == actions[0], own = a == actions[1];
+      const std::string row = std::string(c.name) + (all ? ", " : ", Remove from ") + a;
+      if (c.user && geteuid() == 0 && rows.Skip(row.c_str(), "root reads a file of any mode")) continue;
+      SCOPED_TRACE(row);
+      ThreeHosts t(run, false);
+      RunRow("LightWave 2018.0", true);
+      RunRow("LightWave 2019.1", true);
+      const std::string menu = ThreeHosts::Menu(t.h2018);
+      ASSERT_NE(ReadFile(menu).find("MENU_VORNA5_"), std::string::npos);
+      c.spoil(menu);
+      bool there = false;
+      const std::map<std::string, std::string> everything = SnapshotReadingAnyway(t.lw, menu, there);
+
+      std::unique_ptr<Container<InstallBatch>> batches(Discover());
+      QuickChoose(*batches, all, false, all ? -1 : Row(*batches, a));
+      InstallBatchProcessor p(*batches);
+      RunToEnd(p);
+      if (there) chmod(menu.c_str(), 0644);
+      if (own || (all && there)) {
+        EXPECT_EQ(Texts(p.errors), std::vector<std::string>{c.read + menu});
+        EXPECT_TRUE(p.closeHosts);
+        EXPECT_EQ(Snapshot(t.lw), everything) << "a refused run changed something";
+        continue;
+      }
+      EXPECT_EQ(Texts(p.errors), std::vector<std::string>{});
+      if (all) {
+        EXPECT_FALSE(Exists(t.h2018.plugin));
+        EXPECT_EQ(ReadFile(ThreeHosts::Ext(t.h2018)), kExtensions);
+      } else {
+        EXPECT_EQ(Holding(t.h2018), there ? "all" : "files yes, entries yes, menu no");
+      }
+      EXPECT_EQ(Holding(t.h2019), "none");
+    }
+}
+
+// 2018.0's plug-in folder is bound on 2019.1's, and 2019.1's extension file is gone: 2019.1
+// names no module, yet its plug-in folder is, as the system resolves it, the folder that a
+// removal or a reinstall of 2018.0 takes away (a path comparison finds two folders), and its
+// menu shows the plug-in. A removal takes 2019.1 in, but no step can take a mount point away:
+// the run is refused naming 2019.1, before anything changes.
+TEST(WholeEngine, AHostWhosePluginFolderIsAMountOfTheFolderARunTakesAwayRefusesTheRun) {
+  BundleRun run;
+  if (run.parent) return;
+  const char* const actions[] = {"Remove from LightWave 2018.0", "Reinstall in LightWave 2018.0", "Remove from all"};
+  test_support::TableRows rows(std::size(actions));
+  MakeInstallSources(run.dist);
+  for (int a = 0; a < 3; ++a) {
+    if (geteuid() != 0 && rows.Skip(actions[a], "bind mounts need root")) continue;
+    SCOPED_TRACE(actions[a]);
+    const bool install = a == 1, all = a == 2;
+    ThreeHosts t(run, false);
+    RunRow("LightWave 2018.0", true);
+    RunRow("LightWave 2019.1", true);
+    std::filesystem::remove(ThreeHosts::Ext(t.h2019));
+    Bound bound(t.h2018.plugin, t.h2019.plugin);
+    if (!bound.ok) continue;
+    const std::map<std::string, std::string> everything = Snapshot(t.lw);
+
+    std::unique_ptr<Container<InstallBatch>> batches(Discover());
+    QuickChoose(*batches, all, install, Row(*batches, "LightWave 2018.0"));
+    EXPECT_EQ(batches->items[Row(*batches, "LightWave 2019.1")]->filesInstall.value,
+              install ? choice_Keep : choice_Remove);
+    InstallBatchProcessor p(*batches);
+    RunToEnd(p);
+    // A removal takes 2019.1 in, whose own step then reads its extension file.
+    std::vector<std::string> errors;
+    if (!install) errors.push_back("Cannot read: " + ThreeHosts::Ext(t.h2019));
+    errors.push_back(std::string(install ? "Cannot replace" : "Cannot remove") +
+                     " a folder mounted as the plug-in folder of LightWave 2019.1: " + t.h2018.plugin);
+    EXPECT_EQ(Texts(p.errors), errors);
+    EXPECT_EQ(Snapshot(t.lw), everything) << "a refused run changed something";
+    EXPECT_TRUE(Exists(t.h2019.plugin + "/vorna5.plugin/Contents/MacOS/vorna5"));
+  }
 }

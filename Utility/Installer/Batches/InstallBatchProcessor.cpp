@@ -1,7 +1,6 @@
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 
-#include "Utility/Installer/Batches/LwInstallBatch.h"
-
+#include "Utility/Installer/Batches/HostSharing.h"
 
 namespace {
 constexpr s32 kReportStep = 256;  // a tree of thousands of files adds as many lines
@@ -29,8 +28,9 @@ int InstallBatchProcessor::Main() {
   // Every kept folder is looked at before anything of the run changes.
   RunFolders folders;
   folders.Find(batches.items, batches.count);
-  // So is every module a host keeps naming: a run that would take one away does nothing.
-  if (!LwInstallBatch::CheckNamedModules(*this, batches.items, batches.count)) return -1;
+  // So is what the hosts share: a run that would leave one naming what it takes away, or
+  // reading what it rewrites, does nothing.
+  if (!HostSharing::CheckRun(*this, batches.items, batches.count)) return -1;
   run_ = &folders;
   int result = 0;
   for (s32 i = 0; i < batches.count && result == 0; ++i) {

@@ -41,9 +41,9 @@ public:
   // Installs every batch in order, holding the lock of installation runs: 0, or -1 at the
   // first batch that fails (later batches are not touched). Before the first batch, the kept
   // folders that lead into another batch's whole folder are found (RunFolders, InstallBatch.h),
-  // and a run that would take away a module that a host keeps naming ends there (-1, nothing
-  // touched; LwInstallBatch::CheckNamedModules). Before each batch, what a killed run left at
-  // its destinations goes, whatever its choices. A lock that cannot be taken is the error
+  // and a run that would leave a host naming what it takes away, or reading what it rewrites,
+  // ends there (-1, nothing touched; HostSharing::CheckRun). Before each batch, what a killed
+  // run left at its destinations goes, whatever its choices. A lock that cannot be taken is the error
   // "Cannot lock: " with its file (-1, nothing touched). Once the owner sets `stop` on the
   // running worker, no further batch starts (-1): a run still waiting for the lock ends
   // without one; the batch under way (or the first one) is finished.

@@ -52,33 +52,9 @@ public:
   // files choice, and removing files that are not there changes nothing.
   void QuickChooseAll(bool install) override;
   void QuickChooseRow(bool install, bool chosen) override;
-  // Once the choices are made, so that no host is left naming a module that the run takes
-  // away or reading a configuration file that the run rewrites under it. A LightWave host
-  // whose files choice is choice_Keep and whose extension entries name a module that another
-  // batch's files choice removes or replaces, as the system resolves the module's path once the
-  // run is done (through links, hard links and mounts, into what the run writes there, with
-  // what a killed run left counting as what it was), takes that batch's choice: choice_Install
-  // for its files and menu, or choice_Remove for its files and, with its menu entries present,
-  // its menu. So does a host whose extension or menu file, as the system resolves it, is one
-  // another batch's step changes while the host's own choice for it is choice_Keep. A host
-  // whose own plug-in folder is a mount point is left to the run to refuse, since its folder
-  // cannot be replaced. A removal of a plug-in folder that stands (or that a killed run left
-  // beside its place) also takes in every other LightWave host that holds the plug-in and whose
-  // plug-in folder lies there as the system resolves it. Until no choice changes; `batches` in
-  // the order of the list.
-  static void ShareChoices(InstallBatch* const* batches, s32 count);
-  // Before a run changes anything: false when a LightWave host whose files choice is
-  // choice_Keep, or whose own plug-in folder is a mount point, names a module that a batch
-  // takes away (another's choice, or the removal of what a killed run left, its own as well);
-  // the error, for each such host and batch, names its first such module: "Cannot remove a module that
-  // <host> names: " (when that batch installs, "Cannot replace a module that <host> names: ")
-  // and the module. Also false when such a batch takes something and another host's extension
-  // file stands and cannot be read ("Cannot read: " and the file, once), and when a batch's
-  // step changes a configuration file that another host reads under another choice ("Cannot
-  // rewrite a configuration file that <host> reads: " and the file). In a run of more than
-  // one batch at work, also false when a LightWave batch cannot read a configuration file its
-  // step reads, with the error its step would give.
-  static bool CheckNamedModules(InstallReport& report, const InstallBatch* const* batches, s32 count);
+
+  // ---- what the sharing step (HostSharing.h) asks of a host ----
+
   // The modules that its extension file names in the plug-in's blocks, as the file stands now
   // (a missing file names none); absolute paths only. False, with the file in `unreadable`,
   // when the file stands and cannot be read.
@@ -89,6 +65,9 @@ public:
   // The choice its step follows for that file: the menu choice for the menu file, else the
   // files choice.
   s32 ConfigChoice(s32 type) const;
+  // The error its step gives for a configuration file of `type` that it cannot read, `code`
+  // the read's result: the menu file's by what failed, the extension file's "Cannot read: ".
+  static const wchar_t* ReadError(s32 type, int code);
   // Whether its step changes that file's text: a removal when the text changes, an
   // installation unless the new text is the old one (a menu the configuration fix has yet to
   // prepare counts as changed).
