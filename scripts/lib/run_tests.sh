@@ -27,11 +27,13 @@ run_tests() {
   local ctest="$1" build="$2" started rc log
   shift 2
   check_test_tmpdir || return 1
-  started=$(date +%s) rc=0
+  (keep_sanitizer_verdicts) || return 1
+  started=$(date +%s.%N) rc=0
   (keep_sanitizer_verdicts && exec "$ctest" --test-dir "$build" --output-on-failure --no-tests=error -j"$(nproc)" "$@") ||
     rc=$?
+  # The log of this run, not one left by an earlier run.
   log=$build/Testing/Temporary/LastTest.log
-  if [ -f "$log" ] && [ "$(stat -c %Y "$log")" -ge "$started" ]; then
+  if [ -f "$log" ] && awk -v written="$(stat -c %.9Y "$log")" -v started="$started" 'BEGIN { exit !(written >= started) }'; then
     skipped_tests "$log"
   fi
   return $rc

@@ -321,7 +321,7 @@ while IFS='|' read -r row variable; do
   read -r -a stage_env <<<"${row//@flags@/$scratch/flags.txt}"
   variable=${variable//[[:space:]]/}
   dir=$scratch/sanitized$n
-  layout "$dir" good overflows leaks
+  layout "$dir" overflows leaks
   if [ -z "$variable" ]; then
     run_stage "$dir" 1 "$(printf '%s\n' fuzz_leaks fuzz_overflows)" "$(printf '%s\n' fuzz_leaks-leak fuzz_overflows-crash)"
   else
