@@ -41,6 +41,9 @@ run_tests() {
 
 # skipped_tests LOG: each skipped test of ctest's LOG (a GoogleTest case, a script test) and each
 # skipped row of a table (tests/support/table_rows.h) with its reason, as the tests printed them.
+# A case run under its own name counts as skipped when the last word on it is GoogleTest's
+# "[  SKIPPED ]": one that skipped only in a run of its program that the test started itself,
+# and then passed, did not.
 skipped_tests() {
   local found
   found=$(awk '
@@ -48,10 +51,14 @@ skipped_tests() {
       if (why == "") why = "(no reason given)"
       print kind "\t" name "\t" why
     }
-    /^[0-9]+\/[0-9]+ Test: / { test = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", test); skip = 0; next }
+    function flush() { if (pending != "" && last == "SKIPPED") print pending; pending = "" }
+    /^[0-9]+\/[0-9]+ Test: / { flush(); test = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", test); skip = 0; last = ""; next }
+    /^\[ +(OK|FAILED|SKIPPED) +\] / && $4 == test { last = $2 }
     skip && /^\[  SKIPPED \] / {
       name = $4
-      out("test", name == test ? test : test " (" name ")", reason)
+      if (reason == "") reason = "(no reason given)"
+      if (name == test) pending = "test\t" test "\t" reason
+      else out("test", test " (" name ")", reason)
       skip = 0
       next
     }
@@ -64,6 +71,7 @@ skipped_tests() {
       next
     }
     /^skipped: / { why = $0; sub(/^skipped: /, "", why); out("test", test, why) }
+    END { flush() }
   ' "$1" | LC_ALL=C sort -u)
   if [ -z "$found" ]; then
     echo "No test and no table row was skipped."
