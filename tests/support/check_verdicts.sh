@@ -36,6 +36,7 @@ Verdicts.FailsThenSkips fail
 Verdicts.TableWithASkippedRowAndAPassingRow run
 Verdicts.TableWithASkippedRowAndAFailingRow fail
 Verdicts.TableWhoseRowsAllSkip notrun
+Verdicts.PassesAfterItsOwnProgramSkippedIt run
 display_all_skip notrun
 display_one_skips run
 display_one_fails fail
