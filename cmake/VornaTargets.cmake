@@ -39,10 +39,20 @@ function(vorna_without_tests)
   file(REMOVE "${CMAKE_BINARY_DIR}/CTestTestfile.cmake")
 endfunction()
 
-# vorna_check_time_limits(): fails the configuration when a test of the current directory has no
-# time limit (TIMEOUT), so that a test that hangs fails instead of stalling the whole run. Every
-# directory that calls vorna_tests or vorna_display_tests is checked once it is read; the cases
-# of vorna_tests get their limit when they are listed.
+# Every test of the build has a time limit (TIMEOUT), so that a test that hangs fails instead of
+# stalling the whole run; a test without one fails the configuration.
+# vorna_check_time_limits_later(): checks the tests of the current directory once it has been
+# read (so tests added after the call count too). vorna_tests and vorna_display_tests call it; a
+# directory that adds tests otherwise calls it itself. The cases of vorna_tests get their limit
+# when they are listed.
+function(vorna_check_time_limits_later)
+  get_property(scheduled DIRECTORY PROPERTY VORNA_TIME_LIMITS_SCHEDULED)
+  if(NOT scheduled)
+    set_property(DIRECTORY PROPERTY VORNA_TIME_LIMITS_SCHEDULED TRUE)
+    cmake_language(DEFER CALL vorna_check_time_limits)
+  endif()
+endfunction()
+# The check of the current directory; the tests checked are noted for vorna_check_every_time_limit.
 function(vorna_check_time_limits)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(test IN LISTS tests)
@@ -51,15 +61,33 @@ function(vorna_check_time_limits)
       message(SEND_ERROR "test ${test} has no TIMEOUT")
     endif()
   endforeach()
+  set_property(DIRECTORY PROPERTY VORNA_TIME_LIMITS_CHECKED "${tests}")
 endfunction()
-# Checks the current directory once, when it has been read.
-function(vorna_check_time_limits_later)
-  get_property(scheduled DIRECTORY PROPERTY VORNA_TIME_LIMITS_SCHEDULED)
-  if(NOT scheduled)
-    set_property(DIRECTORY PROPERTY VORNA_TIME_LIMITS_SCHEDULED TRUE)
-    cmake_language(DEFER CALL vorna_check_time_limits)
-  endif()
+# At the end of the top directory, once every directory has been read: checks the top directory's
+# own tests, and fails on a test of any other directory that its own check did not see (CMake
+# reads a test's properties only in the directory that added it).
+function(vorna_check_every_time_limit)
+  vorna_check_time_limits()
+  get_property(dirs DIRECTORY "${CMAKE_SOURCE_DIR}" PROPERTY SUBDIRECTORIES)
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(below DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${below})
+    get_property(tests DIRECTORY "${dir}" PROPERTY TESTS)
+    get_property(checked DIRECTORY "${dir}" PROPERTY VORNA_TIME_LIMITS_CHECKED)
+    foreach(test IN LISTS tests)
+      if(NOT test IN_LIST checked)
+        message(SEND_ERROR "test ${test} has no checked TIMEOUT: its directory ${dir} adds tests "
+          "without vorna_check_time_limits_later(), or after its check ran")
+      endif()
+    endforeach()
+  endwhile()
 endfunction()
+get_property(vorna_time_limits_scheduled GLOBAL PROPERTY VORNA_EVERY_TIME_LIMIT_SCHEDULED)
+if(NOT vorna_time_limits_scheduled)
+  set_property(GLOBAL PROPERTY VORNA_EVERY_TIME_LIMIT_SCHEDULED TRUE)
+  cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL vorna_check_every_time_limit)
+endif()
 
 # vorna_list_after_build(target subsystem timeout [NAME name LAUNCHER launcher]): once `target` is
 # built, its test cases are listed (cmake/VornaListTests.cmake) into the ctest file of this

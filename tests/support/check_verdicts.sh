@@ -8,7 +8,12 @@
 # case after each, so the run that follows runs them all. The run must leave nothing in its
 # TMPDIR. Then the cases that note having run (NoteRun) are run under environments that tell
 # GoogleTest to run fewer, more or none of them, or to report elsewhere: each run must pass with
-# every enabled case run once. A run of the folder configured again without tests must fail.
+# every enabled case run once. The run's output must end with each skipped test and table row and
+# its reason. The project built with -DVORNA_SANITIZE=ON: cases whose sanitizer report comes after
+# their test passed must fail under sanitizer variables that would pass them, run by the test
+# command and by ctest alone. A test without a time limit must fail the configuration wherever it
+# is added. As root, a run in a TMPDIR that "nobody" cannot reach must fail before any test runs.
+# A run of the folder configured again without tests must fail.
 #
 #   check_verdicts.sh <cmake> <ctest> <c++ compiler> <generator> [make program]
 set -u
@@ -17,6 +22,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/lib/run_tests.sh"
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
+# The runs' TMPDIR is below it: as root, the user "nobody" must reach it.
+chmod 0711 "$scratch"
 trap 'exit 143' TERM INT
 
 # Test name and the status ctest must give it in its JUnit file ("run" is passed, "notrun"
@@ -29,6 +36,7 @@ Verdicts.FailsThenSkips fail
 Verdicts.TableWithASkippedRowAndAPassingRow run
 Verdicts.TableWithASkippedRowAndAFailingRow fail
 Verdicts.TableWhoseRowsAllSkip notrun
+Verdicts.PassesAfterItsOwnProgramSkippedIt run
 display_all_skip notrun
 display_one_skips run
 display_one_fails fail
@@ -85,13 +93,16 @@ GTEST_FILTER=Verdicts.Passes
 '
 : >"$scratch/blocked"
 echo "--gtest_filter=Verdicts.Passes:EveryCase.First:DisplayEveryCase.First" >"$scratch/flags"
-# assign ROW: the words of ROW into the array assignments, with @blocked@ and @flags@ the files.
+# assign ROW: the words of ROW into the array assignments, with @blocked@, @flags@, @leaks@ and
+# @options@ the files.
 assign() {
   local word words
   read -r -a words <<<"$1"
   assignments=()
   for word in "${words[@]}"; do
     word=${word//@blocked@/$scratch/blocked}
+    word=${word//@leaks@/$scratch/leaks.supp}
+    word=${word//@options@/$scratch/sanitizer_options}
     assignments+=("${word//@flags@/$scratch/flags}")
   done
 }
@@ -131,6 +142,25 @@ if [ -n "$left" ]; then echo "the run left in its TMPDIR:" >&2; echo "$left" >&2
 if [ "$results" != "$(echo "$expected" | sed '/^$/d' | sort)" ]; then
   echo "ctest's verdicts differ from the expected ones (< expected, > ctest's):" >&2
   diff <(echo "$expected" | sed '/^$/d' | sort) <(echo "$results") >&2
+  fail=1
+fi
+# The run's output ends with what was skipped and why, as the tests told it.
+skips='Skipped, with the reasons the tests gave (all output: @build@/Testing/Temporary/LastTest.log):
+  Verdicts.Skips: skips on purpose
+  Verdicts.TableWhoseRowsAllSkip: every row of the table was skipped: skipped on purpose
+  display_all_skip (DisplayVerdicts.SkipsOnce): skips on purpose
+  display_all_skip (DisplayVerdicts.SkipsTwice): skips on purpose
+  display_one_fails (DisplayVerdicts.Skips): skips on purpose
+  display_one_skips (DisplayVerdicts.Skips): skips on purpose
+  script_skips: the first try cannot start
+  Verdicts.TableWhoseRowsAllSkip, row "first": skipped on purpose
+  Verdicts.TableWhoseRowsAllSkip, row "second": skipped on purpose
+  Verdicts.TableWithASkippedRowAndAFailingRow, row "first": skipped on purpose
+  Verdicts.TableWithASkippedRowAndAPassingRow, row "first": skipped on purpose'
+skips=${skips//@build@/$scratch/build}
+if [ "$(tail -n "$(echo "$skips" | wc -l)" "$scratch/ctest.log")" != "$skips" ]; then
+  echo "the run's output does not end with what was skipped (< expected, > its end):" >&2
+  diff <(echo "$skips") <(tail -n "$(echo "$skips" | wc -l)" "$scratch/ctest.log") >&2
   fail=1
 fi
 if [ "$fail" -ne 0 ]; then echo "ctest's output:" >&2; cat "$scratch/ctest.log" >&2; fi
@@ -178,6 +208,98 @@ $(diff <(echo "$every_case") <(echo "$noted"))
     fail=1
   fi
 done <<<"$runtime"
+
+# As root, a TMPDIR that "nobody" cannot reach fails the run before any test (those that check as
+# another user would fail); an ordinary user's own TMPDIR runs.
+mkdir -m 0700 "$scratch/closed"
+TMPDIR="$scratch/closed" run_tests "$ctest" "$scratch/build" -R '^Verdicts\.Passes$' </dev/null >"$scratch/closed.log" 2>&1
+ran=$?
+if [ "$(id -u)" -eq 0 ]; then
+  if [ "$ran" -eq 0 ] || ! grep -q "^TMPDIR=$scratch/closed cannot be reached by the user \"nobody\"" "$scratch/closed.log" ||
+     grep -q "Test *#" "$scratch/closed.log"; then
+    echo "a run as root in a TMPDIR that nobody cannot reach did not fail at once, naming it (exit code $ran):" >&2
+    cat "$scratch/closed.log" >&2
+    fail=1
+  fi
+elif [ "$ran" -ne 0 ]; then
+  echo "a run in the user's own TMPDIR failed (exit code $ran):" >&2
+  cat "$scratch/closed.log" >&2
+  fail=1
+fi
+
+# A test without a time limit fails the configuration: at the end of the top directory, after a
+# directory's check, and in a directory that checks none.
+for where in top script unchecked; do
+  if "$cmake" "${configure[@]}" -B "$scratch/untimed" -DVERDICTS_UNTIMED=$where >"$scratch/untimed.log" 2>&1 ||
+     ! grep -q "test untimed has no.*TIMEOUT" "$scratch/untimed.log"; then
+    echo "a test without a time limit ($where) did not fail the configuration, naming it:" >&2
+    cat "$scratch/untimed.log" >&2
+    fail=1
+  fi
+  rm -rf "$scratch/untimed"
+done
+
+# The sanitizer build: every sanitizer report fails its case whatever sanitizer variables the
+# environment holds, run by the test command and by ctest alone. One row an environment: the
+# cases must end as in sanitized, or, for a variable after "|" (one that names a file of
+# suppressions or of flags), all fail or none run, the output naming it.
+sanitized='
+Sanitized.Passes run
+Sanitized.LosesABlock fail
+Sanitized.AStaticDestructorWritesPastAHeapBlock fail
+Sanitized.AStaticDestructorOverflowsAnInt fail'
+environments='
+VERDICTS_NONE=1
+ASAN_OPTIONS=exitcode=0
+ASAN_OPTIONS=detect_leaks=0
+ASAN_OPTIONS=leak_check_at_exit=0
+LSAN_OPTIONS=exitcode=0
+LSAN_OPTIONS=detect_leaks=0:leak_check_at_exit=0
+UBSAN_OPTIONS=exitcode=0
+ASAN_OPTIONS=exitcode=77 LSAN_OPTIONS=exitcode=0 UBSAN_OPTIONS=exitcode=0:detect_leaks=0 TSAN_OPTIONS=exitcode=0
+LSAN_OPTIONS=suppressions=@leaks@ | LSAN_OPTIONS
+ASAN_OPTIONS=verbosity=0,include=@options@ | ASAN_OPTIONS
+UBSAN_OPTIONS=include_if_exists=@options@ | UBSAN_OPTIONS
+'
+echo "leak:test_reports" >"$scratch/leaks.supp"
+echo "detect_leaks=0:exitcode=0" >"$scratch/sanitizer_options"
+if ! "$cmake" "${configure[@]}" -B "$scratch/asan" -DVORNA_SANITIZE=ON >"$scratch/asan.log" 2>&1 ||
+   ! "$cmake" --build "$scratch/asan" --parallel 4 --target sanitized_reports >>"$scratch/asan.log" 2>&1; then
+  echo "the verdicts project does not build with -DVORNA_SANITIZE=ON:" >&2
+  cat "$scratch/asan.log" >&2
+  exit 1
+fi
+while IFS='|' read -r row variable; do
+  [ -n "$row" ] || continue
+  assign "$row"
+  variable=${variable//[[:space:]]/}
+  for way in run_tests "$ctest"; do
+    rm -f "$scratch/sanitized.xml"
+    (
+      export "${assignments[@]}" TMPDIR="$scratch/tmp"
+      if [ "$way" = run_tests ]; then
+        run_tests "$ctest" "$scratch/asan" -R '^Sanitized\.' --output-junit "$scratch/sanitized.xml"
+      else
+        "$ctest" --test-dir "$scratch/asan" --output-on-failure -R '^Sanitized\.' --output-junit "$scratch/sanitized.xml"
+      fi
+    ) </dev/null >"$scratch/sanitized.log" 2>&1
+    ran=$?
+    results=$(sed -n 's/.*<testcase name="\([^"]*\)".* status="\([a-z]*\)".*/\1 \2/p' "$scratch/sanitized.xml" 2>/dev/null | sort)
+    wrong=""
+    if [ -z "$variable" ]; then
+      [ "$results" = "$(echo "$sanitized" | sed '/^$/d' | sort)" ] || wrong+=" the cases ended as [$(echo "$results" | paste -sd ' ')];"
+    else
+      [ "$ran" -ne 0 ] || wrong+=" the run passed;"
+      grep -q " run$" <<<"$results" && wrong+=" a case passed;"
+      grep -q "$variable holds " "$scratch/sanitized.log" || wrong+=" no line names $variable;"
+    fi
+    if [ -n "$wrong" ]; then
+      echo "the sanitizer build run by ${way##*/} under $row:$wrong its output:" >&2
+      cat "$scratch/sanitized.log" >&2
+      fail=1
+    fi
+  done
+done <<<"$environments"
 
 # The same build folder configured again without its tests: the run finds none (not the tests of
 # the build before) and fails.

@@ -15,14 +15,21 @@
 # TEST_PREMATURE_EXIT_FILE, TEST_TMPDIR) are dropped. ctest -R selects tests; GoogleTest's flags
 # go on the command line.
 #
+# Every sanitizer's report fails the program, whatever sanitizer variables the environment holds
+# (scripts/lib/sanitizer_env.sh): the flags that decide it are appended to ASAN_OPTIONS,
+# LSAN_OPTIONS, UBSAN_OPTIONS and TSAN_OPTIONS so that they win, and a variable that names a
+# suppressions file or a file of more flags fails the run, named.
+#
 #   run_to_the_end.sh <test program> [arguments...]
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/sanitizer_env.sh"
 for name in $(compgen -e); do
   case "$name" in
     GTEST_* | TESTBRIDGE_* | XML_OUTPUT_FILE | TEST_PREMATURE_EXIT_FILE | TEST_TMPDIR)
       unset "$name" || { echo "run_to_the_end: cannot drop $name from the environment" >&2; exit 1; } ;;
   esac
 done
+keep_sanitizer_verdicts || { echo "run_to_the_end: $1 not run" >&2; exit 1; }
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 trap 'exit 143' TERM INT
