@@ -1327,3 +1327,73 @@ TEST(WholeEngine, ARemovalThatTakesASecondHostInLeavesNoHostNamingWhatIsGoneWher
     std::filesystem::remove_all(base);
   }
 }
+
+// "Remove from all" over two hosts, the second of which cannot lose its plug-in folder. Found
+// while the run makes ready (a mount point), it changes no host. Found once the entries are out
+// (the folder on an overlay's lower layer, which cannot be renamed), the run fails saying so, and
+// that host keeps its files without entries: none names a module that is gone.
+TEST(WholeEngine, ARemovalFromTwoHostsWhoseSecondFolderCannotGoFailsWithNoHostNamingWhatIsGone) {
+  BundleRun run;
+  if (run.parent) return;
+  MakeInstallSources(run.dist);
+  struct Case {
+    const char* name;
+    bool readying;  // found before anything changes
+  } cases[] = {{"a mount point", true}, {"on an overlay's lower layer", false}};
+  test_support::TableRows rows(std::size(cases));
+  for (const Case& c : cases) {
+    if (geteuid() != 0 && rows.Skip(c.name, "mounting needs root")) continue;
+    SCOPED_TRACE(c.name);
+    ThreeHosts t(run, false);
+    RunRow("LightWave 2018.0", true);
+    RunRow("LightWave 2019.1", true);
+    // What stands where the folder goes, and the mount that holds it.
+    std::string at, type, options;
+    if (c.readying) {
+      const std::string held = run.root + "/held";
+      CopyTree(t.h2019.plugin, held);
+      std::filesystem::remove_all(t.h2019.plugin);
+      MakeDirs(t.h2019.plugin);
+      at = t.h2019.plugin, type = "tmpfs", options = "size=4m";
+      ASSERT_EQ(mount(type.c_str(), at.c_str(), type.c_str(), 0, options.c_str()), 0) << std::strerror(errno);
+      std::filesystem::copy(held, at, std::filesystem::copy_options::recursive);
+    } else {
+      const std::string lower = run.root + "/lower", upper = run.root + "/upper", work = run.root + "/work";
+      std::filesystem::remove_all(lower);
+      std::filesystem::rename(t.h2019.config, lower);
+      for (const std::string& f : {t.h2019.config, upper, work}) MakeDirs(f);
+      at = t.h2019.config, type = "overlay", options = "lowerdir=" + lower + ",upperdir=" + upper + ",workdir=" + work;
+      if (mount(type.c_str(), at.c_str(), type.c_str(), 0, options.c_str()) != 0) {
+        rows.Skip(c.name, "no overlay file system here");
+        continue;
+      }
+    }
+    struct Unmount {  // taken down however the row ends
+      std::string at;
+      ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } down{at};
+    std::set<std::string> stood;
+    for (const Host* h : {&t.h2018, &t.h2019})
+      for (const std::string& m : PluginModulesIn(ThreeHosts::Ext(*h)))
+        if (Exists(m)) stood.insert(m);
+    const std::map<Host const*, std::vector<std::string>> named = {
+        {&t.h2018, PluginModulesIn(ThreeHosts::Ext(t.h2018))}, {&t.h2019, PluginModulesIn(ThreeHosts::Ext(t.h2019))}};
+    const std::map<std::string, std::string> everything = Snapshot(t.lw);
+
+    std::unique_ptr<Container<InstallBatch>> batches(Discover());
+    QuickChoose(*batches, true, false, -1);
+    InstallBatchProcessor p(*batches);
+    EXPECT_EQ(p.Main(), -1);
+    EXPECT_EQ(Texts(p.errors), std::vector<std::string>{"Cannot delete: " + t.h2019.plugin});
+    if (c.readying) {
+      EXPECT_EQ(Snapshot(t.lw), everything) << "a run that could not be made ready changed something";
+      EXPECT_EQ(Texts(p.report), std::vector<std::string>{});
+      continue;
+    }
+    for (const Host* h : {&t.h2018, &t.h2019})
+      EXPECT_EQ(ShowsWhatIsGone(*h, named.at(h), stood), std::vector<std::string>{}) << h->number;
+    EXPECT_EQ(Holding(t.h2019), "files yes, entries none, menu no");
+    const std::string h2018 = Holding(t.h2018);
+    EXPECT_TRUE(h2018 == "none" || h2018 == "files yes, entries none, menu no") << h2018;
+  }
+}
