@@ -76,7 +76,6 @@ public:
   // each. When a step fails, every step is taken back (false, an error added). Either way the
   // changes are gone after it.
   bool Commit(InstallReport& report);
-  s32 Count() const { return changes.count; }
 
 private:
   Container<StagedChange> changes;

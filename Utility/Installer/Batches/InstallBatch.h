@@ -35,8 +35,8 @@
 enum e_EntryKind : int;
 class BatchCommit;
 class InstallBatch;
-class RunCommit;
 class InstallReport;
+class RunCommit;
 class SysIOInfoCallback;
 class TakenEntries;
 
