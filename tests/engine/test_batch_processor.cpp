@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/engine/engine_fixtures.h"
+#include "tests/engine/kill_steps.h"
 #include "tests/support/table_rows.h"
 #include "Utility/Installer/Batches/HostSharing.h"
 #include "Utility/Installer/Batches/InstallBatch.h"
@@ -530,7 +531,8 @@ public:
   }
 };
 
-// A "Remove from all" killed once 2018.0 is done, before 2019.1, in a process of its own.
+// A "Remove from all" of an earlier installer, which committed one host after the other,
+// killed once 2018.0 was done, before 2019.1, in a process of its own.
 void KilledRemoveFromAll() {
   std::unique_ptr<Container<InstallBatch>> batches(Discover());
   for (InstallBatch* b : *batches) b->QuickChooseAll(false);
@@ -540,12 +542,11 @@ void KilledRemoveFromAll() {
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    // 2018.0, then the kill, then the others; the process never returns from the run.
+    // 2018.0 on its own, as that installer ran it, then the kill; the process never returns
+    // from the run.
     Container<InstallBatch> order;
     order.Move(batches->items[first]);
     order.Move(new KillBatch());
-    for (s32 i = 0; i < batches->count; ++i)
-      if (i != first) order.Move(batches->items[i]);
     InstallBatchProcessor p(order);
     p.Main();
     _exit(3);
@@ -593,7 +594,8 @@ TEST(WholeEngine, ARemovalTakesTheEntriesOfAHostWhosePluginFilesAreGone) {
        }},
       {"a linked host's row removal (an earlier installer's) took the shared folder", true,
        [](const ThreeHosts&) { RunRow("LightWave 2018.0", false, false); }},
-      {"a killed Remove from all", true, [](const ThreeHosts&) { KilledRemoveFromAll(); }},
+      {"an earlier installer's Remove from all, killed between the hosts", true,
+       [](const ThreeHosts&) { KilledRemoveFromAll(); }},
   };
   for (const Case& c : ways)
     for (const bool all : {true, false}) {
@@ -1432,5 +1434,188 @@ TEST(WholeEngine, AHostWhosePluginFolderIsAMountOfTheFolderARunTakesAwayRefusesT
     EXPECT_EQ(Texts(p.errors), errors);
     EXPECT_EQ(Snapshot(t.lw), everything) << "a refused run changed something";
     EXPECT_TRUE(Exists(t.h2019.plugin + "/vorna5.plugin/Contents/MacOS/vorna5"));
+  }
+}
+
+namespace {
+
+// A copy of the tree at `from` at `to`, links as links (hard links become files of their own).
+void CopyTree(const std::string& from, const std::string& to) {
+  std::filesystem::remove_all(to);
+  std::filesystem::copy(from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+}
+
+// What a host shows of the plug-in that is gone: each module of `stood` (those that stood before
+// the run) that its extension file names and that is not there; with the plug-in in its menu,
+// each one it named before the run (`named`) that is not there. Empty when it shows nothing gone.
+std::vector<std::string> ShowsWhatIsGone(const Host& h, const std::vector<std::string>& named,
+                                         const std::set<std::string>& stood) {
+  std::vector<std::string> out;
+  for (const std::string& m : PluginModulesIn(ThreeHosts::Ext(h)))
+    if (stood.count(m) && !Exists(m)) out.push_back("its extension file names " + m);
+  if (ReadFile(ThreeHosts::Menu(h)).find("MENU_VORNA5_") != std::string::npos)
+    for (const std::string& m : named)
+      if (stood.count(m) && !Exists(m)) out.push_back("its menu shows the plug-in without " + m);
+  return out;
+}
+
+}  // namespace
+
+// A row's "Remove" that takes the other host in (the two share the extension file, an entry or
+// the plug-in folder), killed at each of its steps in turn: whatever step the kill meets, no host
+// is left naming a module of the plug-in that is gone, nor showing the plug-in in its menu while
+// a module it named is gone. A removal from one host alone holds the same way. The run that is
+// not killed removes the plug-in from every host it took.
+TEST(WholeEngine, ARemovalThatTakesASecondHostInLeavesNoHostNamingWhatIsGoneWhereverItIsKilled) {
+  BundleRun run;
+  if (run.parent) return;
+  MakeInstallSources(run.dist);
+  const auto hardLinked = [](const ThreeHosts& t) {
+    std::filesystem::remove(ThreeHosts::Ext(t.h2019));
+    std::filesystem::create_hard_link(ThreeHosts::Ext(t.h2018), ThreeHosts::Ext(t.h2019));
+  };
+  const auto copiedEntry = [](const ThreeHosts& t) { AppendEntry(t.h2019, t.h2018.plugin + "/vorna5.plugin"); };
+  const auto linkedKorvimo = [](const ThreeHosts& t) {
+    const std::string korvimo = t.h2019.config + "/plugins/Korvimo";
+    std::filesystem::remove_all(korvimo);
+    std::filesystem::create_directory_symlink(t.h2018.config + "/plugins/Korvimo", korvimo);
+  };
+  struct Case {
+    const char* shape;
+    const char* row;
+    bool takenIn;  // the other host of the two is removed with the row's
+    std::function<void(const ThreeHosts&)> make;
+  } cases[] = {
+      {"2019.1's extension file is a hard link to 2018.0's", "LightWave 2018.0", true, hardLinked},
+      {"2019.1's extension file is a hard link to 2018.0's", "LightWave 2019.1", false, hardLinked},
+      {"2019.1's extension file holds an entry of 2018.0's", "LightWave 2018.0", true, copiedEntry},
+      {"2019.1's plugins/Korvimo is a link to 2018.0's", "LightWave 2018.0", true, linkedKorvimo},
+      {"2019.1's plugins/Korvimo is a link to 2018.0's", "LightWave 2019.1", true, linkedKorvimo},
+      {"folders of their own", "LightWave 2018.0", false, [](const ThreeHosts&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.shape) + ", Remove from " + c.row);
+    ThreeHosts t(run, false);
+    RunRow("LightWave 2018.0", true);
+    RunRow("LightWave 2019.1", true);
+    const std::string base = run.root + "/installed";
+    CopyTree(t.lw, base);
+    c.make(t);
+    std::map<const Host*, std::vector<std::string>> named;
+    std::set<std::string> stood;
+    for (const Host* h : {&t.h2018, &t.h2019, &t.h116}) {
+      named[h] = PluginModulesIn(ThreeHosts::Ext(*h));
+      for (const std::string& m : named[h])
+        if (Exists(m)) stood.insert(m);
+    }
+    ASSERT_FALSE(named[&t.h2019].empty());
+    ASSERT_FALSE(stood.empty());
+
+    std::unique_ptr<Container<InstallBatch>> batches(Discover());
+    const s32 chosen = Row(*batches, c.row);
+    const s32 other = Row(*batches, c.row == std::string("LightWave 2018.0") ? "LightWave 2019.1" : "LightWave 2018.0");
+    ASSERT_GE(chosen, 0);
+    ASSERT_GE(other, 0);
+    QuickChoose(*batches, false, false, chosen);
+    ASSERT_EQ(batches->items[other]->filesInstall.value, c.takenIn ? choice_Remove : choice_Keep);
+
+    long n = 1;
+    bool ended = false;
+    for (;; ++n) {
+      CopyTree(base, t.lw);
+      c.make(t);
+      const StepKill k = KillAtStep(n, [&] {
+        InstallBatchProcessor p(*batches);
+        p.Main();
+      });
+      if (!k.traced) GTEST_SKIP() << "this process may not trace a child of its own";
+      if (!k.killed) {
+        EXPECT_TRUE(WIFEXITED(k.status) && WEXITSTATUS(k.status) == 0) << k.status;
+        ended = true;
+        break;
+      }
+      std::vector<std::string> gone;
+      for (const Host* h : {&t.h2018, &t.h2019, &t.h116})
+        for (const std::string& what : ShowsWhatIsGone(*h, named[h], stood)) gone.push_back(h->number + ": " + what);
+      if (gone.empty()) continue;
+      ADD_FAILURE() << "killed at step " << n << ": " << testing::PrintToString(gone);
+      break;
+    }
+    if (!ended) continue;
+    EXPECT_GT(n, 20) << "fewer steps than a removal takes";
+    // The run that ended: the hosts it took hold nothing of the plug-in.
+    EXPECT_EQ(Holding(t.h2018), c.takenIn || c.row == std::string("LightWave 2018.0") ? "none" : "all");
+    EXPECT_EQ(Holding(t.h2019), c.takenIn || c.row == std::string("LightWave 2019.1") ? "none" : "all");
+    std::filesystem::remove_all(base);
+  }
+}
+
+// "Remove from all" over two hosts, the second of which cannot lose its plug-in folder. Found
+// while the run makes ready (a mount point), it changes no host. Found once the entries are out
+// (the folder on an overlay's lower layer, which cannot be renamed), the run fails saying so, and
+// that host keeps its files without entries: none names a module that is gone.
+TEST(WholeEngine, ARemovalFromTwoHostsWhoseSecondFolderCannotGoFailsWithNoHostNamingWhatIsGone) {
+  BundleRun run;
+  if (run.parent) return;
+  MakeInstallSources(run.dist);
+  struct Case {
+    const char* name;
+    bool readying;  // found before anything changes
+  } cases[] = {{"a mount point", true}, {"on an overlay's lower layer", false}};
+  test_support::TableRows rows(std::size(cases));
+  for (const Case& c : cases) {
+    if (geteuid() != 0 && rows.Skip(c.name, "mounting needs root")) continue;
+    SCOPED_TRACE(c.name);
+    ThreeHosts t(run, false);
+    RunRow("LightWave 2018.0", true);
+    RunRow("LightWave 2019.1", true);
+    // What stands where the folder goes, and the mount that holds it.
+    std::string at, type, options;
+    if (c.readying) {
+      const std::string held = run.root + "/held";
+      CopyTree(t.h2019.plugin, held);
+      std::filesystem::remove_all(t.h2019.plugin);
+      MakeDirs(t.h2019.plugin);
+      at = t.h2019.plugin, type = "tmpfs", options = "size=4m";
+      ASSERT_EQ(mount(type.c_str(), at.c_str(), type.c_str(), 0, options.c_str()), 0) << std::strerror(errno);
+      std::filesystem::copy(held, at, std::filesystem::copy_options::recursive);
+    } else {
+      const std::string lower = run.root + "/lower", upper = run.root + "/upper", work = run.root + "/work";
+      std::filesystem::remove_all(lower);
+      std::filesystem::rename(t.h2019.config, lower);
+      for (const std::string& f : {t.h2019.config, upper, work}) MakeDirs(f);
+      at = t.h2019.config, type = "overlay", options = "lowerdir=" + lower + ",upperdir=" + upper + ",workdir=" + work;
+      if (mount(type.c_str(), at.c_str(), type.c_str(), 0, options.c_str()) != 0) {
+        rows.Skip(c.name, "no overlay file system here");
+        continue;
+      }
+    }
+    struct Unmount {  // taken down however the row ends
+      std::string at;
+      ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } down{at};
+    std::set<std::string> stood;
+    for (const Host* h : {&t.h2018, &t.h2019})
+      for (const std::string& m : PluginModulesIn(ThreeHosts::Ext(*h)))
+        if (Exists(m)) stood.insert(m);
+    const std::map<Host const*, std::vector<std::string>> named = {
+        {&t.h2018, PluginModulesIn(ThreeHosts::Ext(t.h2018))}, {&t.h2019, PluginModulesIn(ThreeHosts::Ext(t.h2019))}};
+    const std::map<std::string, std::string> everything = Snapshot(t.lw);
+
+    std::unique_ptr<Container<InstallBatch>> batches(Discover());
+    QuickChoose(*batches, true, false, -1);
+    InstallBatchProcessor p(*batches);
+    EXPECT_EQ(p.Main(), -1);
+    EXPECT_EQ(Texts(p.errors), std::vector<std::string>{"Cannot delete: " + t.h2019.plugin});
+    if (c.readying) {
+      EXPECT_EQ(Snapshot(t.lw), everything) << "a run that could not be made ready changed something";
+      EXPECT_EQ(Texts(p.report), std::vector<std::string>{});
+      continue;
+    }
+    for (const Host* h : {&t.h2018, &t.h2019})
+      EXPECT_EQ(ShowsWhatIsGone(*h, named.at(h), stood), std::vector<std::string>{}) << h->number;
+    EXPECT_EQ(Holding(t.h2019), "files yes, entries none, menu no");
+    const std::string h2018 = Holding(t.h2018);
+    EXPECT_TRUE(h2018 == "none" || h2018 == "files yes, entries none, menu no") << h2018;
   }
 }

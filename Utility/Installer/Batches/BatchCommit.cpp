@@ -73,3 +73,18 @@ bool BatchCommit::FlushFolders(InstallReport* report) const {
   }
   return true;
 }
+
+void RunCommit::Add(StagedChange* change) { changes.Move(change); }
+
+bool RunCommit::Commit(InstallReport& report) {
+  BatchCommit commit;
+  bool placed = true;
+  for (StagedChange* change : changes) placed = placed && change->Place(report, commit);
+  placed = placed && commit.Flush(report);
+  if (!placed && !commit.Undo(report))
+    for (StagedChange* change : changes) change->Keep();
+  if (placed)
+    for (StagedChange* change : changes) change->Finish(report);
+  changes.Reset();
+  return placed;
+}

@@ -5,6 +5,9 @@
 // exchange of two entries (the old one then has the staged name), a rename that never replaces,
 // or, where a file system cannot exchange, a replacement whose old bytes are kept here. When a
 // later step fails, Undo takes every step back, last first, and the host is as it was.
+//
+// RunCommit puts the changes that several batches of a run staged in place as one: all of them,
+// written to disk, or none.
 #pragma once
 
 #include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
@@ -46,4 +49,34 @@ private:
 
   // Flushes every folder once; the first failure is told to `report` when there is one.
   bool FlushFolders(InstallReport* report) const;
+};
+
+// A change that a batch staged, put in place together with those of other batches (RunCommit).
+// What is still staged when it goes is removed, unless Keep was called.
+class StagedChange {
+public:
+  virtual ~StagedChange() = default;
+  // Puts it in place, each step noted in `commit`; false (an error added) when it cannot.
+  virtual bool Place(InstallReport& report, BatchCommit& commit) = 0;
+  // Once every change is in place and on disk: tells what was done, and what it replaced goes.
+  virtual void Finish(InstallReport& report) = 0;
+  // Its steps could not all be taken back: what is staged stays.
+  virtual void Keep() = 0;
+};
+
+class RunCommit {
+public:
+  RunCommit() = default;
+  RunCommit(const RunCommit&) = delete;
+  RunCommit& operator=(const RunCommit&) = delete;
+
+  // Takes the change (owned).
+  void Add(StagedChange* change);
+  // Puts every change in place in the order added and writes the steps to disk, then finishes
+  // each. When a step fails, every step is taken back (false, an error added). Either way the
+  // changes are gone after it.
+  bool Commit(InstallReport& report);
+
+private:
+  Container<StagedChange> changes;
 };

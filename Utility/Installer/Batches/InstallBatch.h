@@ -37,6 +37,7 @@ class BatchCommit;
 class InstallBatch;
 class InstallReport;
 class ModelerWatch;
+class RunCommit;
 class SysIOInfoCallback;
 class TakenEntries;
 
@@ -161,6 +162,16 @@ public:
   // choice_Install (or choice_Remove) for each choice of the chosen batch, choice_Keep for the
   // others. A batch of no kind keeps its choices.
   virtual void QuickChooseRow(bool /*install*/, bool /*chosen*/) {}
+
+  // A run in which more than one batch takes entries out of configuration files takes them out
+  // of all of those files first, put in place and on disk as one, and only then goes through the
+  // batches' folders in order: what several hosts share goes once no host names it.
+  // Whether this batch's run takes entries out of its configuration files before its folders go.
+  virtual bool TakesEntriesOut() const { return false; }
+  // Makes the batch ready as Install does before it changes anything (its folder steps are
+  // checked, then prepared again at its turn) and stages the new texts of its configuration
+  // files into `run`; false, with an error, when something cannot be made ready.
+  virtual bool StageEntriesOut(InstallReport& /*report*/, RunCommit& /*run*/) { return true; }
 
   // Appends the non-zero check result of every transfer, in order.
   void CheckAndFix(DynamicArray<e_InstallBatchFix>& fixes);

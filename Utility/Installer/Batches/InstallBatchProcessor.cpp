@@ -1,5 +1,6 @@
 #include "Utility/Installer/Batches/InstallBatchProcessor.h"
 
+#include "Utility/Installer/Batches/BatchCommit.h"
 #include "Utility/Installer/Batches/HostSharing.h"
 
 namespace {
@@ -32,16 +33,49 @@ int InstallBatchProcessor::Main() {
   // reading what it rewrites, does nothing.
   if (!HostSharing::CheckRun(*this, batches.items, batches.count)) return -1;
   run_ = &folders;
-  int result = 0;
-  for (s32 i = 0; i < batches.count && result == 0; ++i) {
-    // An owner that asks the running worker to finish gets it between two batches.
-    if (i > 0 && stopped()) result = -1;
+  s32 takingOut = 0;
+  for (const InstallBatch* batch : batches)
+    if (batch && batch->TakesEntriesOut()) ++takingOut;
+  bool failed = false, stopping = false, entriesTaken = takingOut < 2;
+  for (s32 i = 0; i < batches.count && !failed; ++i) {
+    // An owner that asks the running worker to finish gets it between two batches; a batch
+    // whose entries are out is under way already.
+    stopping = stopping || (i > 0 && stopped());
     InstallBatch* batch = batches.items[i];
+    if (!batch || (stopping && !EntriesOut(*batch))) continue;
+    if (!entriesTaken && batch->TakesEntriesOut()) {
+      entriesTaken = true;
+      if (!TakeEntriesOut(i)) {
+        failed = true;
+        continue;
+      }
+    }
     // What a killed run left goes whatever this run does with the host.
-    if (result == 0 && batch && (!batch->RemoveLeftovers(*this) || !batch->Install(*this))) result = -1;
+    if (!batch->RemoveLeftovers(*this) || !batch->Install(*this)) failed = true;
   }
   run_ = nullptr;
-  return result;
+  entriesOut_ = DynamicArray<const InstallBatch*>();
+  return failed || stopping ? -1 : 0;
+}
+
+bool InstallBatchProcessor::TakeEntriesOut(s32 first) {
+  RunCommit commit;
+  DynamicArray<const InstallBatch*> staged;
+  for (s32 i = first; i < batches.count; ++i) {
+    InstallBatch* batch = batches.items[i];
+    if (!batch || !batch->TakesEntriesOut()) continue;
+    if (!batch->StageEntriesOut(*this, commit)) return false;
+    staged.Add(batch);
+  }
+  if (!commit.Commit(*this)) return false;
+  entriesOut_ = std::move(staged);
+  return true;
+}
+
+bool InstallBatchProcessor::EntriesOut(const InstallBatch& batch) const {
+  for (s32 i = 0; i < entriesOut_.count; ++i)
+    if (entriesOut_.data[i] == &batch) return true;
+  return false;
 }
 
 void InstallBatchProcessor::AddReport(const wchar_t* prefix, const wchar_t* path) {

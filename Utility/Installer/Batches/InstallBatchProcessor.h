@@ -46,7 +46,12 @@ public:
   // run left at its destinations goes, whatever its choices. A lock that cannot be taken is the error
   // "Cannot lock: " with its file (-1, nothing touched). Once the owner sets `stop` on the
   // running worker, no further batch starts (-1): a run still waiting for the lock ends
-  // without one; the batch under way (or the first one) is finished.
+  // without one; the batch under way (or the first one) is finished. A run in which more than
+  // one batch takes entries out of configuration files (InstallBatch::TakesEntriesOut) takes
+  // them out of all of those batches' files at the first one's turn, in place and on disk
+  // before any folder of theirs goes; a failure there takes them all back (-1, those hosts as
+  // they were). Those batches are then under way: each one's folders follow at its turn, also
+  // once the owner has set `stop`. A failure of one of them ends the run as any failure does.
   int Main() override;
 
   void AddReport(const wchar_t* prefix, const wchar_t* path) override;
@@ -57,6 +62,7 @@ public:
   void SetCloseHosts() override { closeHosts = true; }
   void SetMenuManual() override { menuManual = true; }
   const RunFolders* Run() const override { return run_; }
+  bool EntriesOut(const InstallBatch& batch) const override;
 
   // The non-zero check results of every batch, in order (empty when nothing needs fixing),
   // made under the lock of runs. With `wait`, a lock another run holds is waited for as a run
@@ -66,4 +72,9 @@ public:
 
 private:
   const RunFolders* run_ = nullptr;  // while Main runs the batches
+  DynamicArray<const InstallBatch*> entriesOut_;  // the batches whose entries this run took out
+
+  // Takes the entries out of the configuration files of every batch from `first` on that takes
+  // them out, as one; false (an error added, every step taken back) when that cannot be done.
+  bool TakeEntriesOut(s32 first);
 };

@@ -9,6 +9,7 @@
 
 #include "k_Shared_Class/system/SysIO.h"
 
+class InstallBatch;
 class RunFolders;
 
 class InstallReport {
@@ -25,6 +26,10 @@ public:
   // The crossed folders of the run under way, found before it changed anything; null when a
   // batch runs alone.
   virtual const RunFolders* Run() const { return nullptr; }
+  // Whether the run under way has already taken the batch's entries out of its configuration
+  // files, with those of the other batches that take entries out (InstallBatch::StageEntriesOut):
+  // its Install then leaves those files.
+  virtual bool EntriesOut(const InstallBatch& /*batch*/) const { return false; }
 
 protected:
   ~InstallReport() = default;

@@ -277,7 +277,7 @@ bool LwInstallBatch::DoExtensionsInstall(InstallReport& report, const FileTransf
   return PrepareExtensions(report, transfer, config) && CommitAlone(report, config);
 }
 
-bool LwInstallBatch::Install(InstallReport& report) {
+bool LwInstallBatch::Prepare(InstallReport& report, Container<s_ConfigWrite>& configs, StagedFolders& folders) {
   // Every source is checked before anything else.
   if (!CheckFolderSources(report)) return false;
   if (menuInstall.value == choice_Install)
@@ -285,7 +285,6 @@ bool LwInstallBatch::Install(InstallReport& report) {
       if (t && t->type == transfer_LwMenu && !CheckSource(report, t->source)) return false;
   // Both configuration files are read and rewritten in memory, and every copy is staged,
   // before anything is written.
-  Container<s_ConfigWrite> configs;
   for (const FileTransfer* t : transfers) {
     if (!t || (t->type != transfer_LwExtensions && t->type != transfer_LwMenu)) continue;
     s_ConfigWrite* config = new s_ConfigWrite;
@@ -293,10 +292,50 @@ bool LwInstallBatch::Install(InstallReport& report) {
     if (!(t->type == transfer_LwExtensions ? PrepareExtensions(report, *t, *config) : PrepareMenu(report, *t, *config)))
       return false;
   }
-  StagedFolders folders;
   if (!PrepareFolders(report, folders)) return false;
   for (s_ConfigWrite* config : configs)
     if (!StageConfig(report, *config)) return false;
+  return true;
+}
+
+class LwInstallBatch::StagedConfigs final : public StagedChange {
+public:
+  Container<s_ConfigWrite> configs;
+
+  bool Place(InstallReport& report, BatchCommit& commit) override {
+    for (s_ConfigWrite* config : configs)
+      if (!PlaceConfig(report, *config, commit)) return false;
+    return true;
+  }
+  void Finish(InstallReport& report) override {
+    for (s_ConfigWrite* config : configs) FinishConfig(report, *config);
+  }
+  void Keep() override {
+    for (s_ConfigWrite* config : configs) config->keep = true;
+  }
+};
+
+bool LwInstallBatch::TakesEntriesOut() const { return filesInstall.value == choice_Remove; }
+
+bool LwInstallBatch::StageEntriesOut(InstallReport& report, RunCommit& run) {
+  StagedConfigs* staged = new StagedConfigs;
+  // The folder steps only checked: at the batch's turn they are prepared on what the hosts
+  // before it left.
+  StagedFolders folders;
+  if (!Prepare(report, staged->configs, folders)) {
+    delete staged;
+    return false;
+  }
+  run.Add(staged);
+  return true;
+}
+
+bool LwInstallBatch::Install(InstallReport& report) {
+  // Its entries went out with those of the other hosts of the run: its folders follow.
+  if (report.EntriesOut(*this)) return InstallBatch::Install(report);
+  Container<s_ConfigWrite> configs;
+  StagedFolders folders;
+  if (!Prepare(report, configs, folders)) return false;
 
   BatchCommit commit;
   const auto placeConfigs = [&] {

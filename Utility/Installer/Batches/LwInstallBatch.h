@@ -7,9 +7,12 @@
 // staged. Then all of it is put in place through steps that can be taken back: the folders
 // before the files that name them when installing, the files before the folders when removing,
 // so that a host never names a plug-in that is not there. A failure there takes every step
-// back and leaves the host as it was.
+// back and leaves the host as it was. A run that removes from more than one host takes the
+// entries out of every such host's files first (StageEntriesOut); each host's folders follow
+// at its turn.
 #pragma once
 
+#include "k_Shared_Class/_KTL_/Data_Structures/Container.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/DynamicArray.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/DynamicString.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Path.h"
@@ -43,8 +46,13 @@ public:
   // of `modelers`; without one, the check knows of none started before it.
   e_InstallBatchFix CheckAndFix(const FileTransfer& transfer) override;
   // Prepares the extension and menu files and stages the folder transfers, then puts them in
-  // place as one (see above); false, with the host as it was, when any step fails.
+  // place as one (see above); false, with the host as it was, when any step fails. When the run
+  // took the host's entries out already, the folder transfers alone.
   bool Install(InstallReport& report) override;
+  // A removal of its files: its extension entries go, with its menu's under the menu choice.
+  bool TakesEntriesOut() const override;
+  // Both configuration files read, rewritten and staged, the folder transfers checked.
+  bool StageEntriesOut(InstallReport& report, RunCommit& run) override;
   bool IsModifySomething() const override;
   int Type() const override { return batch_LightWave; }
   // Files and menu choice alike. Removing, the files choice is choice_Remove also when only
@@ -117,4 +125,10 @@ private:
   static void FinishConfig(InstallReport& report, s_ConfigWrite& config);
   // One configuration file prepared, staged and put in place on its own.
   static bool CommitAlone(InstallReport& report, s_ConfigWrite& config);
+  // Everything that Install does before it changes anything: the sources checked, both
+  // configuration files read, rewritten and staged, the folder transfers staged. False (an
+  // error added) when something cannot be made ready.
+  bool Prepare(InstallReport& report, Container<s_ConfigWrite>& configs, StagedFolders& folders);
+  // The staged configuration files of a host, put in place with those of the other hosts.
+  class StagedConfigs;
 };
