@@ -1004,6 +1004,71 @@ std::map<std::string, std::string> SnapshotReadingAnyway(const std::string& root
 // the one file names 2018.0's modules). A removal or a reinstall on 2019.1's row rewrites the
 // file both read: 2018.0 is taken in when the rewrite changes it, and no host is left holding
 // part of the plug-in.
+// Choices made without the sharing step: one host removes the plug-in folder that the other
+// installs into, as the system resolves both. Whichever host comes first, the run would leave
+// one naming what is gone, at the turn between the two or once both are done: it is refused
+// and changes nothing. A removal of a link that leads to the other's folder takes only the
+// link, and folders of their own run as asked.
+TEST(WholeEngine, ARemovalOfTheFolderAnotherHostInstallsIntoIsRefused) {
+  BundleRun run;
+  if (run.parent) return;
+  MakeInstallSources(run.dist);
+  struct Case {
+    const char* name;
+    bool refused[2];  // when 2018.0 removes, when 2019.1 removes
+    std::function<void(const ThreeHosts&)> shape;
+  } cases[] = {
+      {"2019.1's plug-in folder is a link to 2018.0's", {true, false},
+       [](const ThreeHosts& t) {
+         std::filesystem::remove_all(t.h2019.plugin);
+         std::filesystem::create_directory_symlink(t.h2018.plugin, t.h2019.plugin);
+       }},
+      {"2019.1's plugins/Korvimo is a link to 2018.0's", {true, true},
+       [](const ThreeHosts& t) {
+         std::filesystem::remove_all(t.h2019.config + "/plugins/Korvimo");
+         std::filesystem::create_directory_symlink(t.h2018.config + "/plugins/Korvimo", t.h2019.config + "/plugins/Korvimo");
+       }},
+      {"folders of their own", {false, false}, [](const ThreeHosts&) {}},
+  };
+  const char* const removers[] = {"LightWave 2018.0", "LightWave 2019.1"};
+  for (const Case& c : cases)
+    for (int k = 0; k < 2; ++k) {
+      const char* const remover = removers[k];
+      const std::string installer = removers[1 - k];
+      SCOPED_TRACE(std::string(c.name) + ", " + remover + " removes");
+      ThreeHosts t(run, false);
+      RunRow("LightWave 2018.0", true);
+      RunRow("LightWave 2019.1", true);
+      c.shape(t);
+      const std::map<std::string, std::string> everything = Snapshot(t.lw);
+      std::set<std::string> stood;
+      for (const Host* h : {&t.h2018, &t.h2019})
+        for (const std::string& m : ModulesIn(ThreeHosts::Ext(*h)))
+          if (Exists(m)) stood.insert(m);
+      ASSERT_FALSE(stood.empty());
+
+      std::unique_ptr<Container<InstallBatch>> batches(Discover());
+      for (InstallBatch* b : *batches) {
+        const bool removes = U(b->name.data) == remover, installs = U(b->name.data) == installer;
+        b->QuickChooseRow(installs, removes || installs);
+      }
+      InstallBatchProcessor p(*batches);
+      RunToEnd(p);
+      const std::vector<std::string> errors = Texts(p.errors);
+      if (c.refused[k]) {
+        const Host& into = installer == removers[0] ? t.h2018 : t.h2019;
+        EXPECT_EQ(errors, std::vector<std::string>{"Cannot remove the plug-in folder that " + installer +
+                                                   " installs into: " + into.plugin});
+        EXPECT_EQ(Snapshot(t.lw), everything) << "a refused run changed something";
+        continue;
+      }
+      EXPECT_EQ(errors, std::vector<std::string>{});
+      for (const Host* h : {&t.h2018, &t.h2019})
+        for (const std::string& m : ModulesIn(ThreeHosts::Ext(*h)))
+          EXPECT_TRUE(!stood.count(m) || Exists(m)) << h->number << " names " << m << ", taken away by the run";
+    }
+}
+
 TEST(WholeEngine, AHostWhoseConfigurationFileTheRunRewritesIsTakenIn) {
   BundleRun run;
   if (run.parent) return;

@@ -30,8 +30,10 @@ fail() {
 }
 
 # In the sanitizer build the OpenGL driver's lasting allocations would fail every exit of a
-# program that drew: this test is about starting, not about leaks.
+# program that drew: this test is about starting, not about leaks. LSAN_OPTIONS is read after
+# ASAN_OPTIONS and the test command sets detect_leaks there too.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}detect_leaks=0"
 
 mkdir -p "$home/Library/Preferences/Korvimo"
 exchange=$(HOME="$home" "$writer") || fail "the writer could not fill the exchange file"

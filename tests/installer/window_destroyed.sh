@@ -16,7 +16,9 @@ mkdir -p "$home/Library/Preferences/Korvimo"
 
 # In the sanitizer build the OpenGL driver's lasting allocations would fail every exit of a
 # program that drew (an ordinary "Exit" too): this test is about ending, not about leaks.
-HOME="$home" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$program" >"$home/out" 2>"$home/err" </dev/null &
+# LSAN_OPTIONS is read after ASAN_OPTIONS and the test command sets detect_leaks there too.
+HOME="$home" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}detect_leaks=0" "$program" >"$home/out" 2>"$home/err" </dev/null &
 pid=$!
 window=""
 # Generous limits: a loaded machine (a parallel test run, a sanitizer build) starts slowly.

@@ -300,6 +300,16 @@ void HostSharing::CheckModules(const s_Run& run, Refusal& refusal) {
       // The batch's own entries, and a host whose extension file is named unread, are told by
       // the reads.
       if (!host || (h == r && host->filesInstall.value != choice_Keep) || run.named.Unreadable(h)) continue;
+      // A host that installs into the folder another batch removes names what is gone once
+      // both are done, in one order of the two or at the turn between them in the other.
+      Path<wchar_t> own;
+      if (h != r && host->filesInstall.value == choice_Install && taking->filesInstall.value == choice_Remove &&
+          host->PluginFolder(own) && taken.TakesAway(own.data)) {
+        DynamicString<wchar_t> text(L"Cannot remove the plug-in folder that ");
+        text.AddString(host->name.TextOrEmpty(), L" installs into: ");
+        refusal.Add(text.data, own.data);
+        continue;
+      }
       // A host of the run rewrites its entries, unless its own folder cannot go.
       const bool mounted = run.named.Mounted(h);
       if (host->filesInstall.value != choice_Keep && !mounted) continue;

@@ -61,6 +61,8 @@ private:
   // "Cannot replace a module that <host> names: ") and the module. A host whose plug-in folder
   // is a mount point showing the plug-in folder that another batch removes or replaces, and
   // which names none of it: "Cannot remove a folder mounted as the plug-in folder of <host>: "
-  // (or "Cannot replace ...") and that folder.
+  // (or "Cannot replace ...") and that folder. A host that installs while another batch removes
+  // its plug-in folder as the system resolves it (choices made without ShareChoices): "Cannot
+  // remove the plug-in folder that <host> installs into: " and its folder.
   static void CheckModules(const s_Run& run, Refusal& refusal);
 };
