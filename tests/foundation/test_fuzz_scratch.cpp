@@ -25,7 +25,41 @@ pid_t GonePid() {
   return pid;
 }
 
+// Puts back the environment variables that the scratch folder sets, so that a further round
+// of the tests finds them as the first did.
+class KeptEnvironment {
+public:
+  KeptEnvironment() {
+    for (Kept& k : kept_) {
+      const char* value = getenv(k.name);
+      k.set = value != nullptr;
+      if (value) k.value = value;
+    }
+  }
+  ~KeptEnvironment() {
+    for (const Kept& k : kept_)
+      if (k.set)
+        setenv(k.name, k.value.c_str(), 1);
+      else
+        unsetenv(k.name);
+  }
+  KeptEnvironment(const KeptEnvironment&) = delete;
+  KeptEnvironment& operator=(const KeptEnvironment&) = delete;
+
+private:
+  struct Kept {
+    const char* name;
+    bool set = false;
+    std::string value;
+  };
+  Kept kept_[4] = {{"TMPDIR", false, {}},
+                   {"HOME", false, {}},
+                   {"MESA_SHADER_CACHE_DISABLE", false, {}},
+                   {"MESA_SHADER_CACHE_DIR", false, {}}};
+};
+
 TEST(FuzzScratch, RemovesOnlyTheFoldersOfHarnessesThatAreGone) {
+  const KeptEnvironment environment;
   std::string tmpl = test_support::TempTemplate("vorna_fuzz_scratch_");
   ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << tmpl;
   const std::string parent = tmpl;
@@ -68,6 +102,7 @@ TEST(FuzzScratch, RemovesOnlyTheFoldersOfHarnessesThatAreGone) {
 
   fuzz_scratch::Remove();
   EXPECT_FALSE(fs::exists(mine));
+  fuzz_scratch::Folder().clear();  // a further round of the tests makes a folder of its own
   fs::remove_all(parent);
 }
 
