@@ -20,6 +20,7 @@
 
 #include "k_Shared_Class/PlatfLinux/SysIOFilesPosix.h"
 #include "k_Shared_Class/_KTL_/Data_Structures/Utf8.h"
+#include "k_Shared_Class/system/FilePlace.h"
 
 using namespace sysio_files;
 
@@ -426,22 +427,9 @@ bool SysIO::ResolvedPath(const Path<wchar_t>& path, Path<wchar_t>& resolved) {
 }
 
 bool SysIO::SameWrittenFile(const wchar_t* a, const wchar_t* b) {
-  struct s_At {
-    struct stat folder;
-    std::string name;
-  };
-  const auto placeOf = [](const wchar_t* path, s_At& at) {
-    Utf8 p8(Safe(path));
-    if (p8.text[0] == 0) return false;
-    char* real = realpath(p8.text, nullptr);
-    if (!real) return false;
-    std::string folder;
-    const bool split = SplitEntry(real, folder, at.name);
-    free(real);
-    return split && lstat(folder.c_str(), &at.folder) == 0;
-  };
-  s_At pa, pb;
-  return placeOf(a, pa) && placeOf(b, pb) && SameEntry(pa.folder, pb.folder) && pa.name == pb.name;
+  // What does not stand shares nothing; what stands is where a text written at it lands.
+  FilePlace pa, pb;
+  return TargetKind(a) != Entry_None && TargetKind(b) != Entry_None && pa.Of(a) && pb.Of(b) && pa == pb;
 }
 
 bool SysIO::SameMount(const wchar_t* a, const wchar_t* b) {

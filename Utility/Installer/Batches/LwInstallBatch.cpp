@@ -333,30 +333,25 @@ bool LwInstallBatch::StageEntriesOut(InstallReport& report, RunCommit& run) {
 bool LwInstallBatch::Install(InstallReport& report) {
   // Its entries went out with those of the other hosts of the run: its folders follow.
   if (report.EntriesOut(*this)) return InstallBatch::Install(report);
-  Container<s_ConfigWrite> configs;
+  StagedConfigs configs;
   StagedFolders folders;
-  if (!Prepare(report, configs, folders)) return false;
+  if (!Prepare(report, configs.configs, folders)) return false;
 
   BatchCommit commit;
-  const auto placeConfigs = [&] {
-    for (s_ConfigWrite* config : configs)
-      if (!PlaceConfig(report, *config, commit)) return false;
-    return true;
-  };
   // A host names only what is there: new files go in before the files that name them, and
   // leave after the files no longer do.
   const bool filesFirst = filesInstall.value == choice_Install;
-  bool placed = filesFirst ? PlaceFolders(report, folders, commit) && placeConfigs()
-                           : placeConfigs() && PlaceFolders(report, folders, commit);
+  bool placed = filesFirst ? PlaceFolders(report, folders, commit) && configs.Place(report, commit)
+                           : configs.Place(report, commit) && PlaceFolders(report, folders, commit);
   placed = placed && commit.Flush(report);
   if (!placed) {
     const bool back = commit.Undo(report);
     folders.keep = !back;
-    for (s_ConfigWrite* config : configs) config->keep = !back;
+    if (!back) configs.Keep();
     return false;
   }
   folders.keep = true;
-  for (s_ConfigWrite* config : configs) FinishConfig(report, *config);
+  configs.Finish(report);
   return FinishFolders(report, folders);
 }
 
